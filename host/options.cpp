@@ -1,0 +1,117 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+template <typename T>
+bool parseNumber(std::string_view text, T min, T max, T& out) {
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+std::string helpText() {
+  return "Usage: tuvrik [options]\n"
+         "Plays the Tuvrik show: 174 seconds of 320x200 effects to its own music.\n"
+         "\n"
+         "  --sound=sb|sbpro|gus|none  answer the sound card question at start\n"
+         "                          (without it the program asks on the terminal)\n"
+         "  --headless              no window: run on a virtual clock, as fast as the\n"
+         "                          machine allows, reproducible bit for bit\n"
+         "  --fps=N                 passes of the main loop per second (default 70;\n"
+         "                          0 = as fast as possible, realtime only)\n"
+         "  --snapshot=TICK:FILE.png  save the screen at the first frame shown at or\n"
+         "                          after that tick (35 ticks a second; repeatable)\n"
+         "  --escape-at=TICK        hold Escape from that tick on\n"
+         "  --fullscreen            start in full screen (Alt+Enter or F11 toggle it)\n"
+         "  --scale=N               window size in multiples of 320x240 (default 3)\n"
+         "  --no-aspect             square pixels (320x200) instead of 4:3\n"
+         "  --conventional-memory=KB  the machine's conventional memory pool (default 512)\n"
+         "  --extended-memory=KB    the machine's extended memory pool (default 16384)\n"
+         "  --help                  show this help\n"
+         "  --version               show the version\n"
+         "\n"
+         "Escape ends the show; closing the window does the same.\n";
+}
+
+ParseResult parseOptions(const std::vector<std::string>& args) {
+  ParseResult result;
+  Options& o = result.options;
+  auto fail = [&result](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+  for (const std::string& arg : args) {
+    const std::string_view a(arg);
+    const size_t eq = a.find('=');
+    const std::string_view name = a.substr(0, eq);
+    const bool hasValue = eq != std::string_view::npos;
+    const std::string_view value = hasValue ? a.substr(eq + 1) : std::string_view();
+    auto needsValue = [&] { return !hasValue || value.empty(); };
+
+    if (name == "--help" && !hasValue) {
+      o.help = true;
+    } else if (name == "--version" && !hasValue) {
+      o.version = true;
+    } else if (name == "--headless" && !hasValue) {
+      o.headless = true;
+    } else if (name == "--fullscreen" && !hasValue) {
+      o.fullscreen = true;
+    } else if (name == "--no-aspect" && !hasValue) {
+      o.keepAspect = false;
+    } else if (name == "--sound") {
+      if (value != "sb" && value != "sbpro" && value != "gus" && value != "none") {
+        return fail("--sound takes sb, sbpro, gus or none");
+      }
+      o.sound = std::string(value);
+    } else if (name == "--fps") {
+      if (needsValue() || !parseNumber(value, 0, 10000, o.fps)) {
+        return fail("--fps takes a number of passes per second from 0 to 10000");
+      }
+    } else if (name == "--scale") {
+      if (needsValue() || !parseNumber(value, 1, 16, o.scale)) {
+        return fail("--scale takes a whole number from 1 to 16");
+      }
+    } else if (name == "--escape-at") {
+      uint32_t tick = 0;
+      if (needsValue() || !parseNumber(value, 0u, 1'000'000u, tick)) {
+        return fail("--escape-at takes a tick number");
+      }
+      o.escapeAt = tick;
+    } else if (name == "--snapshot") {
+      const size_t colon = value.find(':');
+      uint32_t tick = 0;
+      if (colon == std::string_view::npos || colon + 1 >= value.size() ||
+          !parseNumber(value.substr(0, colon), 0u, 1'000'000u, tick)) {
+        return fail("--snapshot takes TICK:FILE.png");
+      }
+      o.snapshots.push_back({tick, std::string(value.substr(colon + 1))});
+    } else if (name == "--conventional-memory") {
+      if (needsValue() || !parseNumber(value, 0u, 512u, o.conventionalMemoryKb)) {
+        return fail("--conventional-memory takes a size in KB from 0 to 512");
+      }
+    } else if (name == "--extended-memory") {
+      if (needsValue() || !parseNumber(value, 0u, 1u << 20, o.extendedMemoryKb)) {
+        return fail("--extended-memory takes a size in KB from 0 to 1048576");
+      }
+    } else {
+      return fail("unknown option " + arg);
+    }
+  }
+  if (o.headless && o.fps == 0) {
+    return fail("--fps=0 needs the realtime clock: a headless run counts 1/fps seconds a pass");
+  }
+  return result;
+}
+
+}  // namespace host

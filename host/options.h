@@ -1,0 +1,39 @@
+#pragma once
+// The command line of tuvrik.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct SnapshotRequest {
+  uint32_t tick;
+  std::string path;
+};
+
+struct Options {
+  std::string sound;  // sb, sbpro, gus, none; empty: ask
+  bool headless = false;
+  int fps = 70;
+  std::vector<SnapshotRequest> snapshots;
+  std::optional<uint32_t> escapeAt;
+  bool fullscreen = false;
+  int scale = 3;
+  bool keepAspect = true;
+  uint32_t conventionalMemoryKb = 512;
+  uint32_t extendedMemoryKb = 16384;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+std::string helpText();
+
+}  // namespace host

@@ -1,0 +1,224 @@
+#include "host/realtime.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/vga.h"
+
+namespace host {
+
+namespace {
+
+constexpr int ScreenWidth = platform::Vga::Width;
+constexpr int ScreenHeight = platform::Vga::Height;
+constexpr int64_t EventPollNs = 2'000'000;
+
+struct ScanCode {
+  SDL_Scancode sdl;
+  uint16_t set1;
+};
+
+constexpr ScanCode ScanCodes[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03},
+    {SDL_SCANCODE_3, 0x04}, {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06},
+    {SDL_SCANCODE_6, 0x07}, {SDL_SCANCODE_7, 0x08}, {SDL_SCANCODE_8, 0x09},
+    {SDL_SCANCODE_9, 0x0A}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F},
+    {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_E, 0x12},
+    {SDL_SCANCODE_R, 0x13}, {SDL_SCANCODE_T, 0x14}, {SDL_SCANCODE_Y, 0x15},
+    {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_I, 0x17}, {SDL_SCANCODE_O, 0x18},
+    {SDL_SCANCODE_P, 0x19}, {SDL_SCANCODE_LEFTBRACKET, 0x1A}, {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
+    {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_LCTRL, 0x1D}, {SDL_SCANCODE_A, 0x1E},
+    {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_D, 0x20}, {SDL_SCANCODE_F, 0x21},
+    {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23}, {SDL_SCANCODE_J, 0x24},
+    {SDL_SCANCODE_K, 0x25}, {SDL_SCANCODE_L, 0x26}, {SDL_SCANCODE_SEMICOLON, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0x28}, {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_LSHIFT, 0x2A},
+    {SDL_SCANCODE_BACKSLASH, 0x2B}, {SDL_SCANCODE_Z, 0x2C}, {SDL_SCANCODE_X, 0x2D},
+    {SDL_SCANCODE_C, 0x2E}, {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_B, 0x30},
+    {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_COMMA, 0x33},
+    {SDL_SCANCODE_PERIOD, 0x34}, {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_RSHIFT, 0x36},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_LALT, 0x38}, {SDL_SCANCODE_SPACE, 0x39},
+    {SDL_SCANCODE_CAPSLOCK, 0x3A}, {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F2, 0x3C},
+    {SDL_SCANCODE_F3, 0x3D}, {SDL_SCANCODE_F4, 0x3E}, {SDL_SCANCODE_F5, 0x3F},
+    {SDL_SCANCODE_F6, 0x40}, {SDL_SCANCODE_F7, 0x41}, {SDL_SCANCODE_F8, 0x42},
+    {SDL_SCANCODE_F9, 0x43}, {SDL_SCANCODE_F10, 0x44}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46}, {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_KP_8, 0x48},
+    {SDL_SCANCODE_KP_9, 0x49}, {SDL_SCANCODE_KP_MINUS, 0x4A}, {SDL_SCANCODE_KP_4, 0x4B},
+    {SDL_SCANCODE_KP_5, 0x4C}, {SDL_SCANCODE_KP_6, 0x4D}, {SDL_SCANCODE_KP_PLUS, 0x4E},
+    {SDL_SCANCODE_KP_1, 0x4F}, {SDL_SCANCODE_KP_2, 0x50}, {SDL_SCANCODE_KP_3, 0x51},
+    {SDL_SCANCODE_KP_0, 0x52}, {SDL_SCANCODE_KP_PERIOD, 0x53}, {SDL_SCANCODE_F11, 0x57},
+    {SDL_SCANCODE_F12, 0x58}, {SDL_SCANCODE_KP_ENTER, 0xE01C}, {SDL_SCANCODE_RCTRL, 0xE01D},
+    {SDL_SCANCODE_KP_DIVIDE, 0xE035}, {SDL_SCANCODE_RALT, 0xE038}, {SDL_SCANCODE_HOME, 0xE047},
+    {SDL_SCANCODE_UP, 0xE048}, {SDL_SCANCODE_PAGEUP, 0xE049}, {SDL_SCANCODE_LEFT, 0xE04B},
+    {SDL_SCANCODE_RIGHT, 0xE04D}, {SDL_SCANCODE_END, 0xE04F}, {SDL_SCANCODE_DOWN, 0xE050},
+    {SDL_SCANCODE_PAGEDOWN, 0xE051}, {SDL_SCANCODE_INSERT, 0xE052},
+    {SDL_SCANCODE_DELETE, 0xE053},
+};
+
+}  // namespace
+
+uint16_t setOneScanCode(int sdlScancode) {
+  for (const ScanCode& code : ScanCodes) {
+    if (code.sdl == sdlScancode) return code.set1;
+  }
+  return 0;
+}
+
+std::unique_ptr<RealtimeFrontend> RealtimeFrontend::open(const Options& options,
+                                                         std::string& error) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<RealtimeFrontend> frontend(new RealtimeFrontend());
+  frontend->keepAspect_ = options.keepAspect;
+  const int width = ScreenWidth * options.scale;
+  const int height = (options.keepAspect ? 240 : ScreenHeight) * options.scale;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  frontend->window_ = SDL_CreateWindow("Tuvrik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       width, height, flags);
+  if (!frontend->window_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  // No vsync: presenting must not hold the machine back; it is paced by the
+  // display's refresh instead (present()).
+  frontend->renderer_ = SDL_CreateRenderer(frontend->window_, -1, SDL_RENDERER_ACCELERATED |
+                                                                      SDL_RENDERER_TARGETTEXTURE);
+  if (!frontend->renderer_) {
+    frontend->renderer_ = SDL_CreateRenderer(frontend->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!frontend->renderer_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  frontend->screen_ = SDL_CreateTexture(frontend->renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight);
+  if (!frontend->screen_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(frontend->screen_, SDL_ScaleModeNearest);
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(frontend->window_, &mode) == 0 && mode.refresh_rate > 0) {
+    frontend->refreshNs_ = 1'000'000'000 / mode.refresh_rate;
+  }
+  frontend->pixels_.resize(ScreenWidth * ScreenHeight);
+  return frontend;
+}
+
+RealtimeFrontend::~RealtimeFrontend() {
+  if (scaled_) SDL_DestroyTexture(scaled_);
+  if (screen_) SDL_DestroyTexture(screen_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+void RealtimeFrontend::attach(platform::Machine& machine, RunControls& controls) {
+  machine_ = &machine;
+  controls_ = &controls;
+  machine.setObserver(this);
+}
+
+void RealtimeFrontend::onTimePoint(platform::TimePoint point) {
+  const int64_t now = machine_->clock().nowNs();
+  if (now - lastPollNs_ >= EventPollNs) {
+    lastPollNs_ = now;
+    pumpEvents();
+  }
+  if (point == platform::TimePoint::PassEnd) {
+    controls_->frameShown(*machine_);
+  } else {
+    controls_->timePassed(*machine_);
+  }
+  if (now - lastPresentNs_ >= refreshNs_) {
+    lastPresentNs_ = now;
+    present();
+  }
+}
+
+void RealtimeFrontend::toggleFullscreen() {
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void RealtimeFrontend::pumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const SDL_Scancode key = event.key.keysym.scancode;
+        const bool down = event.type == SDL_KEYDOWN;
+        const bool alt = event.key.keysym.mod & KMOD_ALT;
+        if (key == SDL_SCANCODE_F11 || (alt && key == SDL_SCANCODE_RETURN)) {
+          if (down && !event.key.repeat) toggleFullscreen();
+          break;
+        }
+        const uint16_t code = setOneScanCode(key);
+        if (code == 0) break;
+        // A held key repeats its make code, as the keyboard's typematic does.
+        if (code > 0xFF) machine_->keyboard.receive(0xE0);
+        const uint8_t make = static_cast<uint8_t>(code);
+        machine_->keyboard.receive(down ? make : static_cast<uint8_t>(make | 0x80));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // Closing the window is an Escape held until the show has ended.
+  if (closed_) machine_->keyboard.receive(platform::Keyboard::EscapeMake);
+}
+
+void RealtimeFrontend::present() {
+  machine_->vga.renderRgb(pixels_.data());
+  SDL_UpdateTexture(screen_, nullptr, pixels_.data(), ScreenWidth * 4);
+
+  int outWidth = 0, outHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+  // The picture's shape: 4:3 (pixels 1.2 times taller than wide) or 16:10.
+  const int aspectW = keepAspect_ ? 4 : 16;
+  const int aspectH = keepAspect_ ? 3 : 10;
+  SDL_Rect target{0, 0, outWidth, outHeight};
+  if (static_cast<int64_t>(outWidth) * aspectH > static_cast<int64_t>(outHeight) * aspectW) {
+    target.w = outHeight * aspectW / aspectH;
+  } else {
+    target.h = outWidth * aspectH / aspectW;
+  }
+  target.x = (outWidth - target.w) / 2;
+  target.y = (outHeight - target.h) / 2;
+
+  // Sharp scaling: enlarge by whole multiples with nearest pixels, then let
+  // linear filtering cover the rest, so edges stay crisp without uneven rows.
+  const int multipleX = std::max(1, target.w / ScreenWidth);
+  const int multipleY = std::max(1, target.h / ScreenHeight);
+  if (!scaled_ || multipleX != scaledX_ || multipleY != scaledY_) {
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                ScreenWidth * multipleX, ScreenHeight * multipleY);
+    if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+    scaledX_ = multipleX;
+    scaledY_ = multipleY;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+    SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, scaled_, nullptr, &target);
+  } else {
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, screen_, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace host

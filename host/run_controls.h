@@ -1,0 +1,39 @@
+#pragma once
+// What the command line asks of a run, whichever frontend shows it:
+// snapshots at ticks and a held Escape from a tick on.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+
+namespace platform {
+class Machine;
+}
+
+namespace host {
+
+class RunControls {
+ public:
+  RunControls(std::vector<SnapshotRequest> snapshots, std::optional<uint32_t> escapeAt);
+
+  // A frame has been shown: take the snapshots that are due.
+  void frameShown(platform::Machine& machine);
+  // Time has passed: hold Escape once its tick has come.
+  void timePassed(platform::Machine& machine);
+
+  // Snapshots that could not be written, one message each.
+  const std::vector<std::string>& errors() const { return errors_; }
+
+ private:
+  std::vector<SnapshotRequest> pending_;
+  std::optional<uint32_t> escapeAt_;
+  std::vector<std::string> errors_;
+};
+
+// Writes the screen as shown (through the DAC and the pixel mask) to a PNG.
+bool writeScreenPng(const platform::Machine& machine, const std::string& path,
+                    std::string& error);
+
+}  // namespace host

@@ -1,0 +1,20 @@
+#pragma once
+// One run of the program on a machine, as the command line describes it.
+
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "platform/machine.h"
+
+namespace host {
+
+// The machine's configuration: sizes and speed from the options, the host's
+// environment, and where DOS finds the pack and the program's own file.
+platform::MachineConfig machineConfig(const Options& options, const std::string& executablePath,
+                                      char** environment);
+
+// Runs the show; returns the process's exit status.
+int runShow(const Options& options, const std::string& executablePath, char** environment);
+
+}  // namespace host

@@ -1,0 +1,131 @@
+#include "platform/dos.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iostream>
+
+#include "platform/memory.h"
+#include "platform/vga.h"
+
+namespace platform {
+
+void StdioConsole::write(std::string_view text) {
+  std::cout << text;
+  std::cout.flush();
+}
+
+int StdioConsole::readKey() {
+  const int c = std::getchar();
+  return c == EOF ? -1 : c;
+}
+
+Dos::Dos(Memory& memory, Vga& vga, FileSystemConfig files)
+    : memory_(memory), vga_(vga), files_(std::move(files)) {}
+
+Dos::~Dos() { closeFile(); }
+
+void Dos::printString(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '$' && *p != '\0'; ++p) {
+    if (p[0] == '\r' && p[1] == '\n') continue;  // the host's line end is LF alone
+    out.push_back(*p);
+  }
+  if (console_) console_->write(out);
+}
+
+uint8_t Dos::readKeyNoEcho() {
+  const int key = console_ ? console_->readKey() : -1;
+  // With input at its end there is no key to wait for; Ctrl-Z is what DOS
+  // gives for end of input.
+  return key < 0 ? 0x1A : static_cast<uint8_t>(key);
+}
+
+namespace {
+bool isPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+}  // namespace
+
+bool Dos::openFile(const char* name) {
+  closeFile();
+  lastSearch_.clear();
+  const std::string_view dosName(name);
+  if (!isPlainName(dosName)) return false;
+  if (auto alias = files_.aliases.find(upper(dosName)); alias != files_.aliases.end()) {
+    lastSearch_.push_back(alias->second);
+    file_ = std::fopen(alias->second.c_str(), "rb");
+    return file_ != nullptr;
+  }
+  for (const std::string& dir : files_.searchDirectories) {
+    for (const std::string& candidate : {std::string(dosName), lower(dosName)}) {
+      const std::string path = dir + "/" + candidate;
+      if (lastSearch_.empty() || lastSearch_.back() != path) lastSearch_.push_back(path);
+      file_ = std::fopen(path.c_str(), "rb");
+      if (file_) return true;
+    }
+  }
+  return false;
+}
+
+void Dos::closeFile() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+int64_t Dos::seekFile(int method, int32_t offset) {
+  if (!file_ || method < 0 || method > 2) return -1;
+  const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
+  if (std::fseek(file_, offset, whence) != 0) return -1;
+  return std::ftell(file_);
+}
+
+int64_t Dos::fileSize() {
+  if (!file_) return -1;
+  const long here = std::ftell(file_);
+  std::fseek(file_, 0, SEEK_END);
+  const long size = std::ftell(file_);
+  std::fseek(file_, here, SEEK_SET);
+  return size;
+}
+
+int64_t Dos::readFile(uint8_t* dest, uint32_t count) {
+  if (!file_) return -1;
+  const uint32_t linear = memory_.linearOf(dest);
+  // A read never runs past the end of the machine's memory.
+  if (!memory_.contains(linear, count)) count = memory_.size() - linear;
+  uint32_t done = 0;
+  while (done < count) {
+    const uint32_t chunk = std::min<uint32_t>(count - done, 0xFFF0);
+    const size_t got = std::fread(dest + done, 1, chunk, file_);
+    done += static_cast<uint32_t>(got);
+    if (got == 0) break;
+  }
+  return done;
+}
+
+void Dos::setVideoMode(uint8_t mode) {
+  vga_.setMode(mode);
+  uint8_t* bios = memory_.at(MemoryLayout::BiosData);
+  bios[0x49] = mode & 0x7F;
+  bios[0x4A] = (mode & 0x7F) == 0x13 ? 40 : 80;
+  bios[0x50] = bios[0x51] = 0;  // cursor at the top left
+}
+
+}  // namespace platform

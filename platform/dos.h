@@ -1,0 +1,84 @@
+#pragma once
+// DOS and video BIOS services the show calls (INT 21h console, key and file
+// functions; INT 10h mode set), serviced by the machine itself. The console
+// is the host's terminal; files are host files found by their DOS names.
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Memory;
+class Vga;
+
+// Where the DOS console goes: the host's terminal, or a test's capture.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void write(std::string_view text) = 0;
+  // One character, without echo; -1 when input has ended.
+  virtual int readKey() = 0;
+};
+
+// Standard output and standard input as they are.
+class StdioConsole final : public Console {
+ public:
+  void write(std::string_view text) override;
+  int readKey() override;
+};
+
+struct FileSystemConfig {
+  // Directories searched in order for a plain DOS file name.
+  std::vector<std::string> searchDirectories{"."};
+  // DOS names (upper case) that stand for a particular host file, such as the
+  // program's own executable.
+  std::map<std::string, std::string> aliases;
+};
+
+class Dos {
+ public:
+  Dos(Memory& memory, Vga& vga, FileSystemConfig files);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  void setConsole(Console* console) { console_ = console; }
+
+  // Function 09h: the text up to, not including, the first '$'. CR LF pairs
+  // become the host's line ends.
+  void printString(const char* text);
+  // Function 08h: one character, no echo.
+  uint8_t readKeyNoEcho();
+
+  // Function 3Dh. Only plain names are accepted: a name cannot reach outside
+  // the directories the machine searches.
+  bool openFile(const char* name);
+  void closeFile();
+  // Function 42h: method 0, 1, 2 from start, current, end; returns the new
+  // position, or -1 when there is no open file or the position would be negative.
+  int64_t seekFile(int method, int32_t offset);
+  // Function 4202h after 4201h, position restored.
+  int64_t fileSize();
+  // Function 3Fh: at most `count` bytes into machine memory at `dest`; stops
+  // at the end of the file. Returns the bytes read, -1 on error.
+  int64_t readFile(uint8_t* dest, uint32_t count);
+  // Where the last open looked for its file, for messages.
+  const std::vector<std::string>& lastSearch() const { return lastSearch_; }
+
+  // INT 10h, AH = 0.
+  void setVideoMode(uint8_t mode);
+
+ private:
+  Memory& memory_;
+  Vga& vga_;
+  FileSystemConfig files_;
+  Console* console_ = nullptr;
+  std::FILE* file_ = nullptr;
+  std::vector<std::string> lastSearch_;
+};
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/extender.h"
+
+namespace platform {
+
+namespace {
+
+Machine* current = nullptr;
+
+// What sits in the vectors before the show installs its own: the BIOS's
+// handlers, which acknowledge the interrupt (and count the time of day).
+template <int Irq>
+void biosIrqHandler() {
+  Machine& m = currentMachine();
+  if (Irq == 0) {
+    uint8_t* ticks = m.memory.at(MemoryLayout::BiosData + 0x6C);
+    uint32_t count;
+    std::memcpy(&count, ticks, 4);
+    ++count;
+    std::memcpy(ticks, &count, 4);
+  }
+  if (Irq >= 8) m.ports.write8(0xA0, 0x20);
+  m.ports.write8(0x20, 0x20);
+}
+
+template <int... Irq>
+constexpr std::array<IrqHandler, sizeof...(Irq)> biosHandlers(std::integer_sequence<int, Irq...>) {
+  return {&biosIrqHandler<Irq>...};
+}
+constexpr auto BiosIrqHandlers = biosHandlers(std::make_integer_sequence<int, 16>{});
+
+}  // namespace
+
+Machine::Machine(const MachineConfig& config, std::unique_ptr<Clock> clock)
+    : clock_(std::move(clock)),
+      config_(config),
+      memory(config.conventionalPoolBytes, config.extendedPoolBytes),
+      pit(*clock_),
+      vga(memory, *clock_),
+      dos(memory, vga, config.files) {
+  pic.installPorts(ports);
+  pit.installPorts(ports);
+  vga.installPorts(ports);
+  keyboard.installPorts(ports);
+  vga.waitForRetraceEdge = [this](int64_t edgeNs) { waitForRetraceEdge(edgeNs); };
+  keyboard.beforeDataRead = [this] { passEnd(); };
+  std::copy(BiosIrqHandlers.begin(), BiosIrqHandlers.end(), vectors_);
+
+  // Real-mode interrupt vectors as DOS leaves them: every one points at an
+  // IRET in the extender's real-mode code, distinct per vector so a restore
+  // can be checked.
+  for (uint32_t n = 0; n < 256; ++n) {
+    const uint32_t farPointer = (MemoryLayout::ExtenderCode >> 4) << 16 | (0x100 + n);
+    std::memcpy(memory.at(MemoryLayout::VectorTable + 4 * n), &farPointer, 4);
+  }
+  std::memset(memory.at(MemoryLayout::ExtenderCode), 0xCF, 0x400);  // IRET
+  writeEnvironment();
+  lastPassEndNs_ = clock_->nowNs();
+}
+
+Machine::~Machine() = default;
+
+void Machine::writeEnvironment() {
+  // The DOS environment block: NAME=VALUE strings, each zero-terminated, and
+  // one more zero at the end. Variables that do not fit are left out.
+  uint8_t* block = memory.at(MemoryLayout::Environment);
+  uint32_t used = 0;
+  for (const std::string& entry : config_.environment) {
+    if (used + entry.size() + 2 > MemoryLayout::EnvironmentBytes) break;
+    std::memcpy(block + used, entry.data(), entry.size());
+    used += static_cast<uint32_t>(entry.size());
+    block[used++] = 0;
+  }
+  block[used] = 0;
+}
+
+void Machine::setInterruptsEnabled(bool enabled) {
+  interruptsEnabled_ = enabled;
+  if (enabled) deliverInterrupts();
+}
+
+IrqHandler Machine::irqVector(int irq) const { return vectors_[irq & 15]; }
+
+void Machine::setIrqVector(int irq, IrqHandler handler) { vectors_[irq & 15] = handler; }
+
+void Machine::deliverInterrupts() {
+  // An interrupt gate clears the interrupt flag; IRET restores it.
+  while (interruptsEnabled_ && deliveryDepth_ < 16) {
+    const int irq = pic.acknowledge();
+    if (irq < 0) return;
+    interruptsEnabled_ = false;
+    ++deliveryDepth_;
+    if (IrqHandler handler = vectors_[irq]) handler();
+    --deliveryDepth_;
+    interruptsEnabled_ = true;
+  }
+}
+
+void Machine::runUntil(int64_t timeNs) {
+  for (;;) {
+    const int64_t edge = pit.nextEdgeNs();
+    if (edge > timeNs) break;
+    clock_->advanceTo(edge);
+    pit.edgeDelivered();
+    pic.raise(0);
+    deliverInterrupts();
+  }
+  clock_->advanceTo(timeNs);
+}
+
+void Machine::passEnd() {
+  ++passes_;
+  const int64_t now = clock_->nowNs();
+  int64_t target = now;
+  if (config_.fps > 0) target = std::max(now, lastPassEndNs_ + 1'000'000'000 / config_.fps);
+  runUntil(target);
+  lastPassEndNs_ = target;
+  if (observer_) observer_->onTimePoint(TimePoint::PassEnd);
+}
+
+void Machine::waitForRetraceEdge(int64_t edgeNs) {
+  runUntil(edgeNs);
+  if (observer_) observer_->onTimePoint(TimePoint::RetraceWait);
+}
+
+int Machine::run(void (*entry)()) {
+  try {
+    entry();
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+  return 0;
+}
+
+Machine& currentMachine() {
+  if (!current) {
+    std::fprintf(stderr, "tuvrik: internal error: no machine is running\n");
+    std::abort();
+  }
+  return *current;
+}
+
+bool hasCurrentMachine() { return current != nullptr; }
+
+MachineScope::MachineScope(Machine& machine) : previous_(current) { current = &machine; }
+
+MachineScope::~MachineScope() { current = previous_; }
+
+}  // namespace platform

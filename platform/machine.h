@@ -1,0 +1,112 @@
+#pragma once
+// The PC the show runs on: memory, the port bus, the interrupt system and the
+// devices, all driven by one clock. The show reaches it only through the
+// extender's and DOS's services and port I/O (extender.h).
+//
+// Where time passes: the show's code runs on one thread and the machine
+// delivers IRQ 0 on that thread at the points where time passes for it: at
+// the end of each pass of the main loop (its poll of port 0x60) and inside
+// its waits (a poll of the retrace bit). The machine paces the main loop to at
+// most `fps` passes a second.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/irq_handler.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/port_bus.h"
+#include "platform/vga.h"
+
+namespace platform {
+
+struct MachineConfig {
+  uint32_t conventionalPoolBytes = 512 * 1024;
+  uint32_t extendedPoolBytes = 16 * 1024 * 1024;
+  int fps = 70;  // passes of the main loop per second; 0 = unpaced
+  std::vector<std::string> environment;  // NAME=VALUE, as the host has them
+  FileSystemConfig files;
+};
+
+enum class TimePoint { PassEnd, RetraceWait };
+
+// The frontends' turn: presenting the picture, taking input, snapshots.
+class MachineObserver {
+ public:
+  virtual ~MachineObserver() = default;
+  virtual void onTimePoint(TimePoint point) = 0;
+};
+
+class Machine {
+ public:
+  Machine(const MachineConfig& config, std::unique_ptr<Clock> clock);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Clock& clock() { return *clock_; }
+  const MachineConfig& config() const { return config_; }
+  void setObserver(MachineObserver* observer) { observer_ = observer; }
+
+  // The processor's interrupt flag (CLI/STI). Enabling delivers what is latched.
+  bool interruptsEnabled() const { return interruptsEnabled_; }
+  void setInterruptsEnabled(bool enabled);
+  IrqHandler irqVector(int irq) const;
+  void setIrqVector(int irq, IrqHandler handler);
+  // Runs the handlers of whatever the PICs can deliver now.
+  void deliverInterrupts();
+
+  // Lets machine time run to `timeNs`, delivering IRQ 0 at each timer edge.
+  void runUntil(int64_t timeNs);
+  // The end of a pass of the show's main loop: pacing, then the frontend.
+  void passEnd();
+  int64_t passesEnded() const { return passes_; }
+
+  // Runs the program from its entry until it exits; returns the exit status.
+  int run(void (*entry)());
+
+  // Devices (declaration order is construction order).
+  std::unique_ptr<Clock> clock_;
+  MachineConfig config_;
+  Memory memory;
+  PortBus ports;
+  Pic pic;
+  Pit pit;
+  Vga vga;
+  Keyboard keyboard;
+  Dos dos;
+
+ private:
+  void waitForRetraceEdge(int64_t edgeNs);
+  void writeEnvironment();
+
+  MachineObserver* observer_ = nullptr;
+  bool interruptsEnabled_ = true;
+  IrqHandler vectors_[16] = {};
+  int64_t lastPassEndNs_ = 0;
+  int64_t passes_ = 0;
+  int deliveryDepth_ = 0;
+};
+
+// The machine the show's code is talking to.
+Machine& currentMachine();
+bool hasCurrentMachine();
+
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& machine);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+// The machine's physical memory: one linear space of conventional memory
+// (below 1 MB, with video memory at 0xA0000 and text memory at 0xB8000) and
+// extended memory above it. The extender hands out blocks from two bump
+// allocators; their sizes are machine options, so an allocation can fail.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+struct MemoryLayout {
+  static constexpr uint32_t VectorTable = 0x00000;   // real-mode interrupt vectors
+  static constexpr uint32_t BiosData = 0x00400;      // BIOS data area
+  static constexpr uint32_t ExtenderCode = 0x0F000;  // the extender's real-mode code
+  static constexpr uint32_t Psp = 0x10000;           // the program segment prefix
+  static constexpr uint32_t ProgramLow = 0x10100;    // program data that must lie below 1 MB
+  static constexpr uint32_t ProgramLowBytes = 0x100;
+  static constexpr uint32_t Environment = 0x11000;   // DOS environment block
+  static constexpr uint32_t EnvironmentBytes = 0x8000;
+  static constexpr uint32_t LowPool = 0x20000;       // allocLow hands out from here
+  static constexpr uint32_t LowPoolLimit = 0xA0000;  // video memory starts here
+  static constexpr uint32_t VideoMemory = 0xA0000;
+  static constexpr uint32_t TextMemory = 0xB8000;
+  static constexpr uint32_t TextMemoryBytes = 0x8000;
+  static constexpr uint32_t Extended = 0x100000;
+};
+
+class Memory {
+ public:
+  // `lowPoolBytes` is capped to what fits below video memory.
+  Memory(uint32_t lowPoolBytes, uint32_t extendedPoolBytes);
+
+  uint8_t* at(uint32_t linear);  // aborts on an address outside the machine
+  const uint8_t* at(uint32_t linear) const;
+  uint32_t linearOf(const void* p) const;  // aborts on a pointer outside the machine
+  bool contains(uint32_t linear, uint32_t length) const;
+  uint32_t size() const { return size_; }
+
+  // Bump allocation, 16-byte aligned; nullptr when the pool is exhausted.
+  uint8_t* allocLow(uint32_t bytes);
+  uint8_t* allocHigh(uint32_t bytes);
+  uint32_t lowFree() const { return lowEnd_ - lowNext_; }
+  uint32_t highFree() const { return highEnd_ - highNext_; }
+
+ private:
+  static uint8_t* bump(uint8_t* base, uint32_t& next, uint32_t end, uint32_t bytes);
+
+  uint32_t size_;
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint32_t lowNext_, lowEnd_, highNext_, highEnd_;
+};
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+// The cue handlers: one per run of the timeline, run from the tick interrupt.
+
+#include <array>
+
+#include "data/cue_timeline.h"
+#include "show/types.h"
+
+namespace show {
+
+// The routine the main loop calls; written only by cue handlers.
+extern FrameRoutine currentFrameRoutine;
+
+void cueTitle0();
+void cueTitle1();
+void cueTitle2();
+void cueAnimation();
+void cuePicture0();
+void cuePicture1();
+void cuePicture2();
+void cueRotoAnimText0();
+void cueRotoAnimText1();
+void cueRotoAnimText2();
+void cueRotoAnimText3();
+void cueBlackout();
+void cueRotoWords();
+void cueRotoGear();
+void cuePictureAnim();
+void cueMapPair0();
+void cueMapPair1();
+void cueMapShear();
+void cueStrobe();
+void cueSequenceGear();
+void cueAnimationText();
+void cueRotoMapText0();
+void cueRotoMapText1();
+void cueRotoText0();
+void cueRotoText1();
+void cueMapWarp();
+void cuePictureCycle();
+void cueRotoTextB0();
+void cueRotoTextB1();
+void cueRotoTextB2();
+void cueRotoTextB3();
+void cueFinale();
+void cueGearNoise();
+
+// The handler of each cue, in the order of data::Cue.
+inline constexpr std::array<CueHandler, data::CueCount> CueHandlers = {
+    cueTitle0,        cueTitle1,        cueTitle2,       cueAnimation,     cuePicture0,
+    cuePicture1,      cuePicture2,      cueRotoAnimText0, cueRotoAnimText1, cueRotoAnimText2,
+    cueRotoAnimText3, cueBlackout,      cueRotoWords,    cueRotoGear,      cuePictureAnim,
+    cueMapPair0,      cueMapPair1,      cueMapShear,     cueStrobe,        cueSequenceGear,
+    cueAnimationText, cueRotoMapText0,  cueRotoMapText1, cueRotoText0,     cueRotoText1,
+    cueMapWarp,       cuePictureCycle,  cueRotoTextB0,   cueRotoTextB1,    cueRotoTextB2,
+    cueRotoTextB3,    cueFinale,        cueGearNoise};
+
+}  // namespace show

@@ -1,0 +1,113 @@
+#include "show/program.h"
+
+#include <array>
+
+#include "effects/rotozoom.h"
+#include "effects/state.h"
+#include "platform/extender.h"
+#include "show/cue_handlers.h"
+#include "show/frame_routines.h"
+#include "show/tick_timer.h"
+#include "show/vga_ports.h"
+
+namespace show {
+
+namespace {
+
+constexpr int CtrlBreakVector = 0x1B;
+constexpr int CallbackGateVector = 0x32;
+constexpr uint16_t MasterPicMask = 0x21;
+constexpr uint16_t SlavePicMask = 0xA1;
+constexpr uint16_t KeyboardData = 0x60;
+constexpr uint8_t EscapeMake = 0x01;
+constexpr uint8_t EffectPaletteBase = 0xC0;
+constexpr int FadeSteps = 64;
+
+uint32_t savedCtrlBreakVector = 0;
+uint32_t savedCallbackVector = 0;
+uint8_t savedMasterMask = 0;
+uint8_t savedSlaveMask = 0;
+
+}  // namespace
+
+void waitRetraceStart() {
+  while (platform::inb(InputStatus) & InputStatusRetrace) {
+  }
+  while (!(platform::inb(InputStatus) & InputStatusRetrace)) {
+  }
+}
+
+void programEntry() {
+  // Ctrl-Break does nothing while the program runs.
+  savedCtrlBreakVector = platform::getRealModeVector(CtrlBreakVector);
+  platform::setRealModeVector(CtrlBreakVector, platform::realModeIret());
+  savedCallbackVector = platform::getRealModeVector(CallbackGateVector);
+  platform::setRealModeVector(CallbackGateVector, platform::callbackGate());
+  savedMasterMask = platform::inb(MasterPicMask);
+  savedSlaveMask = platform::inb(SlavePicMask);
+  main();
+}
+
+void main() {
+  platform::enableInterrupts();
+  // Sound device selection, the resource pack, the module and the player's
+  // start-up join here with their parts of the program.
+  platform::setVideoMode(0x13);
+  startTimer();
+  tickCounter = 0;
+
+  for (;;) {
+    currentFrameRoutine();
+    if (platform::inb(KeyboardData) == EscapeMake) break;
+    if (tickCounter >= ShowLengthTicks) break;
+  }
+
+  stopTimer();
+  fadeOutEffectColours();
+  platform::setVideoMode(0x03);
+  printHex(effects::rotoOffsetU, 6);
+  exitToDos();
+}
+
+void fadeOutEffectColours() {
+  std::array<uint8_t, 192> fadeBuffer;
+  platform::outb(DacReadIndex, EffectPaletteBase);
+  for (uint8_t& component : fadeBuffer) component = platform::inb(DacData);
+  for (int step = 0; step < FadeSteps; ++step) {
+    for (uint8_t& component : fadeBuffer) {
+      if (component > 0) --component;
+    }
+    platform::outb(DacWriteIndex, EffectPaletteBase);
+    for (uint8_t component : fadeBuffer) platform::outb(DacData, component);
+    waitRetraceStart();
+  }
+}
+
+void printHex(uint32_t value, uint32_t textOffset) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  uint8_t* text = platform::linearToNear(TextMemoryAddress);
+  for (uint32_t i = 0; i < 8; ++i) {
+    uint8_t* cell = text + textOffset + 16 - 2 * i;
+    cell[0] = static_cast<uint8_t>(Digits[(value >> (4 * i)) & 15]);
+    cell[1] = 0x03;  // cyan on black
+  }
+}
+
+void exitToDos(int status) {
+  platform::disableInterrupts();
+  platform::setRealModeVector(CtrlBreakVector, savedCtrlBreakVector);
+  platform::setRealModeVector(CallbackGateVector, savedCallbackVector);
+  platform::outb(SlavePicMask, savedSlaveMask);
+  platform::outb(MasterPicMask, savedMasterMask);
+  platform::exitProgram(status);
+}
+
+void resetShowState() {
+  currentFrameRoutine = frameTitle;
+  savedCtrlBreakVector = savedCallbackVector = 0;
+  savedMasterMask = savedSlaveMask = 0;
+  resetTickTimer();
+  effects::resetEffectsState();
+}
+
+}  // namespace show

@@ -1,0 +1,22 @@
+#pragma once
+// VGA ports and memory as the show addresses them.
+
+#include <cstdint>
+
+namespace show {
+
+inline constexpr uint16_t DacPixelMask = 0x3C6;
+inline constexpr uint16_t DacReadIndex = 0x3C7;
+inline constexpr uint16_t DacWriteIndex = 0x3C8;
+inline constexpr uint16_t DacData = 0x3C9;
+inline constexpr uint16_t InputStatus = 0x3DA;
+inline constexpr uint8_t InputStatusRetrace = 0x08;
+
+inline constexpr uint32_t VideoMemoryAddress = 0xA0000;
+inline constexpr uint32_t TextMemoryAddress = 0xB8000;
+
+// Waits for the start of a vertical retrace: while the retrace bit is set,
+// then until it is set again.
+void waitRetraceStart();
+
+}  // namespace show

@@ -1,0 +1,67 @@
+// The command line of tuvrik.
+
+#include <gtest/gtest.h>
+
+#include "host/options.h"
+
+namespace {
+
+using host::parseOptions;
+
+TEST(Options, DefaultsPlayInAWindowAt70Passes) {
+  const auto r = parseOptions({});
+  ASSERT_EQ(r.error, "");
+  EXPECT_FALSE(r.options.headless);
+  EXPECT_EQ(r.options.fps, 70);
+  EXPECT_EQ(r.options.scale, 3);
+  EXPECT_TRUE(r.options.keepAspect);
+  EXPECT_EQ(r.options.sound, "");
+}
+
+TEST(Options, AcceptedValues) {
+  const auto r = parseOptions({"--headless", "--sound=gus", "--fps=35", "--snapshot=100:a.png",
+                               "--snapshot=0:dir/b:c.png", "--escape-at=500", "--scale=2",
+                               "--no-aspect", "--fullscreen", "--extended-memory=2048",
+                               "--conventional-memory=64"});
+  ASSERT_EQ(r.error, "");
+  const host::Options& o = r.options;
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.sound, "gus");
+  EXPECT_EQ(o.fps, 35);
+  ASSERT_EQ(o.snapshots.size(), 2u);
+  EXPECT_EQ(o.snapshots[0].tick, 100u);
+  EXPECT_EQ(o.snapshots[0].path, "a.png");
+  EXPECT_EQ(o.snapshots[1].tick, 0u);
+  EXPECT_EQ(o.snapshots[1].path, "dir/b:c.png") << "only the first colon separates";
+  EXPECT_EQ(o.escapeAt, 500u);
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_FALSE(o.keepAspect);
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_EQ(o.extendedMemoryKb, 2048u);
+  EXPECT_EQ(o.conventionalMemoryKb, 64u);
+  EXPECT_EQ(parseOptions({"--fps=0"}).options.fps, 0) << "unpaced is fine in realtime";
+}
+
+TEST(Options, RejectedCommandLines) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--sound=adlib"}, {"--sound"},         {"--fps=-1"},         {"--fps=70x"},
+      {"--fps="},        {"--scale=0"},       {"--snapshot=100"},   {"--snapshot=x:a.png"},
+      {"--snapshot=5:"}, {"--escape-at=soon"}, {"--headless=yes"},  {"--frobnicate"},
+      {"play"},          {"--headless", "--fps=0"}, {"--conventional-memory=600"}};
+  for (const auto& args : cases) {
+    const auto r = parseOptions(args);
+    EXPECT_NE(r.error, "") << "accepted: " << testing::PrintToString(args);
+  }
+}
+
+TEST(Options, HelpListsEveryOption) {
+  const std::string help = host::helpText();
+  for (const char* option :
+       {"--sound=", "--headless", "--fps=", "--snapshot=", "--escape-at=", "--fullscreen",
+        "--scale=", "--no-aspect", "--conventional-memory=", "--extended-memory=", "--help",
+        "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// What a run leaves for the user: the text screen on the terminal and
+// snapshots of the screen.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "host/realtime.h"
+#include "host/run_controls.h"
+#include "host/text_screen.h"
+#include "platform/extender.h"
+#include "show/program.h"
+#include "show/tick_timer.h"
+#include "test_machine.h"
+
+namespace {
+
+using testing_support::TestMachine;
+
+std::vector<uint8_t> blankText() {
+  std::vector<uint8_t> text(4000);
+  for (size_t i = 0; i < text.size(); i += 2) {
+    text[i] = ' ';
+    text[i + 1] = 0x07;
+  }
+  return text;
+}
+
+void put(std::vector<uint8_t>& text, int row, int column, std::string_view s, uint8_t attr) {
+  for (char c : s) {
+    text[2 * (row * 80 + column)] = static_cast<uint8_t>(c);
+    text[2 * (row * 80 + column) + 1] = attr;
+    ++column;
+  }
+}
+
+TEST(TextScreen, PrintsTheUsedRowsWithoutTrailingBlanks) {
+  std::vector<uint8_t> text = blankText();
+  EXPECT_EQ(host::formatTextScreen(text.data(), false), "") << "a blank screen prints nothing";
+  put(text, 0, 4, "000000B0", 0x03);
+  EXPECT_EQ(host::formatTextScreen(text.data(), false), "    000000B0\n");
+  put(text, 2, 0, "\x84\x8E\x94", 0x07);
+  EXPECT_EQ(host::formatTextScreen(text.data(), false),
+            "    000000B0\n\n\xC3\xA4\xC3\x84\xC3\xB6\n")
+      << "code page 437 comes out as UTF-8";
+}
+
+TEST(TextScreen, ColoursCellsThatAreNotPlainGrey) {
+  std::vector<uint8_t> text = blankText();
+  put(text, 0, 4, "00C0", 0x03);
+  put(text, 0, 8, "!", 0x07);
+  EXPECT_EQ(host::formatTextScreen(text.data(), true), "    \x1b[36m00C0\x1b[0m!\n");
+}
+
+// Reads a PNG back as 0xFFRRGGBB pixels.
+std::vector<uint32_t> readPng(const std::string& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint32_t> pixels;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+  image.format = PNG_FORMAT_BGRA;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  pixels.resize(image.width * image.height);
+  png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+  return pixels;
+}
+
+TEST(Snapshot, SavesTheScreenAsShownThroughDacAndMask) {
+  TestMachine t;
+  platform::setVideoMode(0x13);
+  t.machine.vga.setDacEntry(0, 0, 0, 0);
+  t.machine.vga.setDacEntry(1, 63, 0, 0);
+  t.machine.vga.setDacEntry(3, 0, 32, 63);
+  uint8_t* screen = t.machine.vga.videoMemory();
+  screen[0] = 1;
+  screen[319] = 3;
+  screen[320 * 199] = 3;
+  platform::outb(0x3C6, 0xFE);  // index 3 shows as entry 2, index 1 as entry 0
+  t.machine.vga.setDacEntry(2, 10, 20, 30);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "tuvrik-snapshot-test.png").string();
+  std::string error;
+  ASSERT_TRUE(host::writeScreenPng(t.machine, path, error)) << error;
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = readPng(path, width, height);
+  std::filesystem::remove(path);
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 200);
+  const uint32_t entry2 = 0xFF000000u | (10 * 4 + 0) << 16 | (20 * 4 + 1) << 8 | (30 * 4 + 1);
+  EXPECT_EQ(pixels[0], 0xFF000000u) << "masked to entry 0";
+  EXPECT_EQ(pixels[319], entry2);
+  EXPECT_EQ(pixels[320 * 199], entry2);
+  EXPECT_EQ(pixels[1], 0xFF000000u);
+}
+
+TEST(Snapshot, UnwritablePathIsReported) {
+  TestMachine t;
+  host::RunControls controls({{0, "/nonexistent-dir/x.png"}}, std::nullopt);
+  controls.frameShown(t.machine);
+  ASSERT_EQ(controls.errors().size(), 1u);
+  EXPECT_NE(controls.errors()[0].find("/nonexistent-dir/x.png"), std::string::npos);
+}
+
+TEST(Snapshot, TakenAtTheFirstFrameAtOrAfterItsTick) {
+  TestMachine t;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "tuvrik-snapshot-tick.png").string();
+  std::filesystem::remove(path);
+  host::RunControls controls({{100, path}}, 150);
+  uint32_t tickWhenTaken = 0;
+  t.observer.onPass = [&] {
+    controls.frameShown(t.machine);
+    if (!tickWhenTaken && std::filesystem::exists(path)) tickWhenTaken = show::tickCounter;
+  };
+  EXPECT_EQ(t.machine.run(show::programEntry), 0);
+  std::filesystem::remove(path);
+  EXPECT_GE(tickWhenTaken, 100u);
+  EXPECT_LE(tickWhenTaken, 101u);
+  EXPECT_GE(show::tickCounter, 150u) << "escape held from tick 150";
+  EXPECT_LE(show::tickCounter, 151u);
+}
+
+TEST(Keys, SetOneScanCodesOfTheKeysTheShowReads) {
+  struct Case {
+    int sdl;
+    uint16_t set1;
+  } cases[] = {{41 /* Escape */, 0x01}, {30 /* 1 */, 0x02}, {35 /* 6 */, 0x07},
+               {20 /* Q */, 0x10},      {82 /* Up */, 0xE048}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(host::setOneScanCode(c.sdl), c.set1) << c.sdl;
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The program's spine: start-up, the tick and its timeline, the main loop's
+// ends, the fade and the exit.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "data/cue_timeline.h"
+#include "effects/noise.h"
+#include "effects/rotozoom.h"
+#include "platform/extender.h"
+#include "show/cue_handlers.h"
+#include "show/frame_routines.h"
+#include "show/program.h"
+#include "show/tick_timer.h"
+#include "test_machine.h"
+
+namespace {
+
+using testing_support::TestMachine;
+
+constexpr int64_t FrameNs = 14'268'123;
+
+// Runs ticks through the machine's timer, as the show sees them.
+void runTicks(TestMachine& t, uint32_t untilTick) {
+  while (show::tickCounter < untilTick) t.machine.runUntil(t.machine.pit.nextEdgeNs());
+}
+
+TEST(CueTimeline, RunsHoldTheirHandlerFromFirstToLastTick) {
+  ASSERT_EQ(show::CueTimeline.size(), 6102u);
+  uint32_t expectedFirst = 0;
+  for (const data::CueRun& run : data::CueRuns) {
+    SCOPED_TRACE(testing::Message() << "run " << run.firstTick << ".." << run.lastTick);
+    EXPECT_EQ(run.firstTick, expectedFirst) << "runs are consecutive";
+    const show::CueHandler handler = show::CueHandlers[static_cast<size_t>(run.cue)];
+    EXPECT_EQ(show::CueTimeline[run.firstTick], handler);
+    EXPECT_EQ(show::CueTimeline[run.lastTick], handler);
+    if (run.firstTick > 0) {
+      EXPECT_NE(show::CueTimeline[run.firstTick - 1], handler);
+    }
+    expectedFirst = run.lastTick + 1u;
+  }
+  EXPECT_EQ(expectedFirst, 6102u);
+  std::set<show::CueHandler> distinct(show::CueHandlers.begin(), show::CueHandlers.end());
+  EXPECT_EQ(distinct.size(), 33u) << "every run has its own handler";
+}
+
+TEST(CueTimeline, BoundariesAsTheShowIsTimed) {
+  struct Case {
+    uint32_t tick;
+    show::CueHandler handler;
+  } cases[] = {{1, show::cueTitle0},           {119, show::cueTitle0},
+               {120, show::cueTitle1},         {1460, show::cueRotoAnimText3},
+               {1461, show::cueBlackout},      {1504, show::cueBlackout},
+               {1505, show::cueRotoWords},     {3151, show::cueStrobe},
+               {3189, show::cueStrobe},        {3190, show::cueSequenceGear},
+               {5893, show::cueFinale},        {5894, show::cueGearNoise},
+               {6049, show::cueGearNoise}};
+  for (const Case& c : cases) EXPECT_EQ(show::CueTimeline[c.tick], c.handler) << "tick " << c.tick;
+}
+
+TEST(TickTimer, StartProgramsThirtyFiveHertzAndStopRestoresTheDosRate) {
+  TestMachine t;
+  const platform::IrqHandler biosHandler = platform::getIrqVector(0);
+  const uint32_t biosVector = platform::getRealModeVector(8);
+  show::startTimer();
+  EXPECT_EQ(t.machine.pit.divisor(), 34091u);
+  EXPECT_EQ(platform::getIrqVector(0), show::tickInterrupt);
+  EXPECT_NE(platform::getRealModeVector(8), biosVector);
+  EXPECT_EQ(show::tickCounter, 0u);
+  show::stopTimer();
+  EXPECT_EQ(t.machine.pit.divisor(), 65536u);
+  EXPECT_EQ(platform::getIrqVector(0), biosHandler);
+  EXPECT_EQ(platform::getRealModeVector(8), biosVector);
+  EXPECT_TRUE(t.machine.interruptsEnabled());
+}
+
+TEST(TickTimer, FirstTickRunsEntryOneAndTicksComeEvery28Ms) {
+  TestMachine t;
+  show::currentFrameRoutine = show::frameNone;
+  show::startTimer();
+  const int64_t start = t.now();
+  runTicks(t, 1);
+  EXPECT_EQ(show::currentFrameRoutine, show::frameTitle) << "tick 1 runs cueTitle0";
+  EXPECT_NEAR(static_cast<double>(t.now() - start), 28'571'333.0, 1000.0);
+  runTicks(t, 366);
+  EXPECT_EQ(show::currentFrameRoutine, show::frameAnimation);
+  EXPECT_NEAR(static_cast<double>(t.now() - start), 366 * 28'571'333.0, 366 * 1000.0);
+}
+
+TEST(TickTimer, EachTickEndsTheInterruptThenRunsItsCueThenStepsTheNoise) {
+  TestMachine t;
+  show::startTimer();
+  runTicks(t, 1460);
+  EXPECT_EQ(t.machine.pic.inService(0), 0) << "the handler sent its end of interrupt";
+  EXPECT_EQ(effects::noiseOffset, 1460u % 83 * 3100);
+  runTicks(t, 1461);
+  EXPECT_EQ(show::currentFrameRoutine, show::frameNone) << "tick 1461 ran cueBlackout";
+  EXPECT_EQ(effects::noiseOffset, 1461u % 83 * 3100);
+}
+
+TEST(TickTimer, NoiseWindowStepsThrough83OffsetsAndStartsOver) {
+  TestMachine t;
+  show::startTimer();
+  std::vector<uint32_t> seen;
+  for (uint32_t tick = 1; tick <= 84; ++tick) {
+    runTicks(t, tick);
+    seen.push_back(effects::noiseOffset);
+  }
+  EXPECT_EQ(seen[0], 3100u);
+  EXPECT_EQ(seen[81], 254'200u);
+  EXPECT_EQ(seen[82], 0u) << "254,200 + 3100 passes 256,000: back to 0, not the remainder";
+  EXPECT_EQ(seen[83], 3100u);
+}
+
+TEST(TickTimer, TicksAfter6049RunNoCue) {
+  TestMachine t;
+  show::startTimer();
+  runTicks(t, 6049);
+  EXPECT_EQ(show::currentFrameRoutine, show::frameGearNoise);
+  show::currentFrameRoutine = show::frameNone;
+  const uint32_t noiseBefore = effects::noiseOffset;
+  runTicks(t, 6120);
+  EXPECT_EQ(show::currentFrameRoutine, show::frameNone) << "no cue changed the routine";
+  EXPECT_NE(effects::noiseOffset, noiseBefore) << "the noise window keeps moving";
+}
+
+TEST(Shutdown, FadeTakes64RetracesToBlackAndLeavesOtherColoursAlone) {
+  TestMachine t;
+  platform::setVideoMode(0x13);
+  for (int i = 0; i < 256; ++i) {
+    t.machine.vga.setDacEntry(i, static_cast<uint8_t>(i % 64), 63, static_cast<uint8_t>(i & 1));
+  }
+  // Sample the colours after every step: each wait for a retrace start ends one.
+  std::vector<std::array<uint8_t, 3>> entry200;
+  bool inRetraceBefore = false;
+  t.observer.onWait = [&] {
+    const bool inRetrace = platform::Vga::inRetrace(t.now());
+    if (inRetrace && !inRetraceBefore) entry200.push_back(t.machine.vga.dacEntry(200));
+    inRetraceBefore = inRetrace;
+  };
+  const int64_t start = t.now();
+  show::fadeOutEffectColours();
+  for (int i = 192; i < 256; ++i) {
+    EXPECT_EQ(t.machine.vga.dacEntry(i), (std::array<uint8_t, 3>{0, 0, 0})) << "entry " << i;
+  }
+  for (int i = 0; i < 192; ++i) {
+    EXPECT_EQ(t.machine.vga.dacEntry(i),
+              (std::array<uint8_t, 3>{static_cast<uint8_t>(i % 64), 63,
+                                      static_cast<uint8_t>(i & 1)}))
+        << "entry " << i;
+  }
+  ASSERT_EQ(entry200.size(), 64u);
+  // Entry 200 starts at (8, 63, 0): one step down per retrace, never below 0.
+  EXPECT_EQ(entry200[0], (std::array<uint8_t, 3>{7, 62, 0}));
+  EXPECT_EQ(entry200[7], (std::array<uint8_t, 3>{0, 55, 0}));
+  EXPECT_EQ(entry200[62], (std::array<uint8_t, 3>{0, 0, 0}));
+  EXPECT_GT(t.now() - start, 63 * FrameNs);
+  EXPECT_LE(t.now() - start, 64 * FrameNs + 1000);
+}
+
+TEST(Shutdown, PrintHexWritesEightCyanDigitsEndingAtOffsetPlus16) {
+  TestMachine t;
+  platform::setVideoMode(0x03);
+  show::printHex(0x0123ABCF, 6);
+  const uint8_t* text = t.machine.vga.textMemory();
+  const std::string digits = "0123ABCF";
+  for (int cell = 4; cell <= 11; ++cell) {
+    EXPECT_EQ(text[2 * cell], digits[cell - 4]) << "cell " << cell;
+    EXPECT_EQ(text[2 * cell + 1], 3) << "cell " << cell;
+  }
+  EXPECT_EQ(text[2 * 3], ' ');
+  EXPECT_EQ(text[2 * 12], ' ');
+  EXPECT_EQ(text[2 * 3 + 1], 0x07);
+}
+
+// The whole program, from the extender's entry to its exit.
+struct ProgramRun {
+  int status = -1;
+  int64_t passes = 0;
+  uint32_t lastTick = 0;
+};
+
+ProgramRun runProgram(TestMachine& t) {
+  ProgramRun run;
+  run.status = t.machine.run(show::programEntry);
+  run.passes = t.machine.passesEnded();
+  run.lastTick = show::tickCounter;
+  return run;
+}
+
+TEST(Program, RunsTo6100TicksThenFadesAndPrintsTheDigits) {
+  TestMachine t;
+  effects::rotoOffsetU = 0xB0;
+  const ProgramRun run = runProgram(t);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.lastTick, 6100u);
+  EXPECT_NEAR(static_cast<double>(run.passes), 6100 / 35.0 * 70, 3.0);
+  EXPECT_EQ(t.machine.vga.mode(), 0x03);
+  const uint8_t* text = t.machine.vga.textMemory();
+  std::string digits;
+  for (int cell = 4; cell <= 11; ++cell) digits += static_cast<char>(text[2 * cell]);
+  EXPECT_EQ(digits, "000000B0");
+  EXPECT_TRUE(t.console.output.empty());
+}
+
+TEST(Program, EscapeEndsTheShowOnlyWhileHeldAtTheEndOfAFrame) {
+  struct Case {
+    const char* what;
+    bool heldBeforeShow;
+    int64_t pressAtPass;      // 0: never
+    bool releasedSameFrame;   // the break code follows within the frame
+    int64_t expectedPasses;   // 0: the show runs to its end
+  } cases[] = {
+      {"held before the show", true, 0, false, 1},
+      {"pressed and released within one frame", false, 50, true, 0},
+      {"held from pass 200", false, 200, false, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestMachine t;
+    if (c.heldBeforeShow) t.machine.keyboard.receive(0x01);
+    t.observer.onPass = [&] {
+      if (t.machine.passesEnded() != c.pressAtPass) return;
+      t.machine.keyboard.receive(0x01);
+      if (c.releasedSameFrame) t.machine.keyboard.receive(0x81);
+    };
+    const ProgramRun run = runProgram(t);
+    EXPECT_EQ(run.status, 0);
+    if (c.expectedPasses == 0) {
+      EXPECT_EQ(run.lastTick, 6100u);
+    } else {
+      EXPECT_EQ(run.passes, c.expectedPasses);
+      EXPECT_LT(run.lastTick, 6100u);
+    }
+    EXPECT_EQ(t.machine.vga.dacEntry(255), (std::array<uint8_t, 3>{0, 0, 0}))
+        << "every end goes through the fade";
+    EXPECT_EQ(t.machine.vga.mode(), 0x03);
+  }
+}
+
+TEST(Program, ExitRestoresVectorsAndInterruptMasks) {
+  TestMachine t;
+  platform::outb(0x21, 0xB8);
+  platform::outb(0xA1, 0x8D);
+  const uint32_t ctrlBreak = platform::getRealModeVector(0x1B);
+  const uint32_t gate = platform::getRealModeVector(0x32);
+  const uint32_t timer = platform::getRealModeVector(0x08);
+  const platform::IrqHandler timerHandler = platform::getIrqVector(0);
+  t.machine.keyboard.receive(0x01);
+  // While the program runs, Ctrl-Break points at an IRET and 32h at the gate.
+  uint32_t ctrlBreakDuring = 0, gateDuring = 0;
+  t.observer.onPass = [&] {
+    ctrlBreakDuring = platform::getRealModeVector(0x1B);
+    gateDuring = platform::getRealModeVector(0x32);
+    platform::outb(0x21, 0xFF);  // something changes the masks meanwhile
+    platform::outb(0xA1, 0xFF);
+  };
+  EXPECT_EQ(runProgram(t).status, 0);
+  EXPECT_EQ(ctrlBreakDuring, platform::realModeIret());
+  EXPECT_EQ(gateDuring, platform::callbackGate());
+  EXPECT_EQ(platform::getRealModeVector(0x1B), ctrlBreak);
+  EXPECT_EQ(platform::getRealModeVector(0x32), gate);
+  EXPECT_EQ(platform::getRealModeVector(0x08), timer);
+  EXPECT_EQ(platform::getIrqVector(0), timerHandler);
+  EXPECT_EQ(platform::inb(0x21), 0xB8);
+  EXPECT_EQ(platform::inb(0xA1), 0x8D);
+}
+
+TEST(Program, HeadlessRunsAreReproducible) {
+  auto digest = [] {
+    TestMachine t;
+    uint64_t hash = 1469598103934665603ull;
+    t.observer.onPass = [&] {
+      hash = (hash ^ show::tickCounter ^ static_cast<uint64_t>(t.now())) * 1099511628211ull;
+    };
+    runProgram(t);
+    return hash;
+  };
+  EXPECT_EQ(digest(), digest());
+}
+
+}  // namespace
