@@ -1,5 +1,6 @@
 #pragma once
-// The noise window's position, moved on every tick.
+// Five frames of static made at load, and the moving window of them that
+// veils the images (Part 4.6).
 
 #include <cstdint>
 
@@ -10,5 +11,32 @@ namespace effects {
 extern uint32_t noiseOffset;
 inline constexpr uint32_t NoiseOffsetStep = 3100;
 inline constexpr uint32_t NoiseOffsetLimit = 256000;
+
+// The source of the random bytes r1 and r2 of generateNoiseFrames: a 32-bit
+// xorshift generator seeded from the PIT channel 0 counter (read through port
+// 0x43 and 0x40, before the show reprograms the timer). On the headless
+// machine the counter at load is always the same, so the noise is the same
+// bit for bit; on a real clock it differs from run to run.
+class NoiseRandom {
+ public:
+  explicit NoiseRandom(uint32_t seed) : state_(seed ? seed : 0x9E3779B9u) {}
+  static NoiseRandom fromTimer();
+  uint8_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return static_cast<uint8_t>(state_ >> 24);
+  }
+
+ private:
+  uint32_t state_;
+};
+
+// Fills `frames` (320,000 bytes) by the steps of Part 4.6 from `random`.
+void generateNoiseFramesFrom(NoiseRandom& random, uint8_t* frames);
+
+// Adds the current window and the palette base to a 320 x 200 image of
+// intensities, in place: min(63, image + noise) + 0xC0 (8-bit sum).
+void addNoiseAndBase(uint8_t* image);
 
 }  // namespace effects

@@ -1,12 +1,55 @@
 #pragma once
-// The rotozoom's parameters that the rest of the show reads.
+// The rotozoom, the four map-driven layers and the plane rotation (Part 4.2).
 
 #include <cstdint>
 
 namespace effects {
 
+// A point of the rotations; rotateZ (here) and rotateX, rotateY (gear.h).
+struct Point {
+  int32_t x, y, z;
+};
+
+// The angle that rotateZ uses; the rotozoom's frame routines set it from
+// rotoAngle, the gear from gearSpin.
+extern uint8_t rotationZ;
+// X' = (X * C - Y * S) >> 11, Y' = (X * S + Y * C) >> 11 at rotationZ.
+Point rotateZ(Point p);
+
+// Rotozoom parameters.
+extern uint8_t rotoAngle;
+extern uint8_t rotoZoomPhase;
+extern uint8_t rotoZoomShift;   // 4, 5 or 6
+extern uint8_t rotoValueShift;  // 0, 4, 5 or 6
 // Offset added to the texture's U coordinate; the rotozoom uses only its low
 // byte, and its final value is what the program prints at exit.
 extern uint32_t rotoOffsetU;
+extern uint8_t rotoWaveIndex;
+
+// Map shifts, added to the map coordinates.
+extern uint8_t mapShiftU;
+extern uint8_t mapShiftV;
+
+inline constexpr int TextureBytes = 65'536;
+inline constexpr int UvPlaneBytes = 16'000;
+
+// The three corners and the 8.8 steps of one rotozoom frame.
+struct RotozoomGeometry {
+  int32_t size;
+  Point p0, p1, p2;
+  uint16_t du, dv, eu, ev;        // 8.8, two's complement
+  uint8_t startU, startV;         // integer bytes of the first row's start
+};
+// What drawRotozoom computes before its first row, from the parameters.
+RotozoomGeometry rotozoomGeometry();
+
+// Adds the turned and zoomed texture (256 x 256) into drawLayer.
+void drawRotozoom(const uint8_t* texture);
+
+// The map layers, each adding into drawLayer through UvMap (resource 9).
+void addMapLayerShear();  // resource 13, row skew, minus S
+void addMapLayerSoft();   // resource 15
+void addMapLayerShade();  // the 64 KB from resource 14, minus S
+void addMapLayerWarp();   // resource 13, both coordinates from U
 
 }  // namespace effects

@@ -1,16 +1,68 @@
 #include "effects/state.h"
 
+#include <cstring>
+
+#include "effects/gear.h"
+#include "effects/images.h"
+#include "effects/layers.h"
 #include "effects/noise.h"
+#include "effects/palette.h"
+#include "effects/resources.h"
 #include "effects/rotozoom.h"
+#include "effects/text.h"
 
 namespace effects {
 
-uint32_t rotoOffsetU = 0;
-uint32_t noiseOffset = 0;
-
 void resetEffectsState() {
+  // Part 4.1 buffers and the loader's tables.
+  clearImageBuffers();
+  for (uint8_t*& resource : packResource) resource = nullptr;
+  BlendCube = nullptr;
+  noiseFrames = nullptr;
+  textTexture = nullptr;
+  for (uint8_t*& row : OverlayRows) row = nullptr;
+  std::memset(Lerp4Table, 0, sizeof Lerp4Table);
+
+  // Part 4.2.
+  rotationZ = 0;
+  rotoAngle = 0;
+  rotoZoomPhase = 0;
+  rotoZoomShift = 0;
+  rotoValueShift = 0;
   rotoOffsetU = 0;
+  rotoWaveIndex = 0;
+  mapShiftU = 0;
+  mapShiftV = 0;
+
+  // Part 4.3.
+  font = defaultFont();
+  textSource = nullptr;
+  wordIndex = 0;
+  wordFlashPhase = 0;
+  wordFlashToggle = 0;
+
+  // Part 4.4.
+  flashTargetBlock = 0;
+  blendAmount = 0;
+
+  // Part 4.5.
+  animationResource = nullptr;
+  animationFrame = 0;
+  animationAdvance = 0;
+  sequenceIndex = 0;
+  std::memset(animationFrameBuffer, 0, sizeof animationFrameBuffer);
+  std::memset(animationDeltaBuffer, 0, sizeof animationDeltaBuffer);
+
+  // Part 4.6.
   noiseOffset = 0;
+
+  // Part 4.7.
+  gearSpin = 0;
+  rotationX = 0;
+  rotationY = 0;
+  projectOffsetX = 0;
+  projectOffsetY = 0;
+  projectedPoints = {};
 }
 
 }  // namespace effects

@@ -45,6 +45,16 @@ void cueRotoTextB3();
 void cueFinale();
 void cueGearNoise();
 
+// Pulses the 64 effect colours toward the next palette block (Part 1.3).
+void flashStep();
+// The picture fade of cuePicture0..2: fadeFraction + 140, partPhase - 1 on a wrap.
+void pictureFadeStep();
+// The DAC fade of cueRotoAnimText3: entries 192..255 one step toward black.
+void dacFadeStep();
+
+// The script variables back to their program-start values (show/script_state.h).
+void resetScriptState();
+
 // The handler of each cue, in the order of data::Cue.
 inline constexpr std::array<CueHandler, data::CueCount> CueHandlers = {
     cueTitle0,        cueTitle1,        cueTitle2,       cueAnimation,     cuePicture0,

@@ -107,6 +107,7 @@ void resetShowState() {
   savedCtrlBreakVector = savedCallbackVector = 0;
   savedMasterMask = savedSlaveMask = 0;
   resetTickTimer();
+  resetScriptState();
   effects::resetEffectsState();
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+// The glowing wireframe gear (Part 4.7).
+
+#include <array>
+#include <cstdint>
+
+#include "effects/rotozoom.h"
+
+namespace effects {
+
+inline constexpr int GearVertexCount = 64;
+inline constexpr int GearEdgeCount = 96;
+
+struct ScreenPoint {
+  int32_t x, y;
+  bool operator==(const ScreenPoint&) const = default;
+};
+struct GearEdge {
+  uint8_t from, to;
+};
+
+extern const std::array<Point, GearVertexCount> GearVertices;
+extern const std::array<GearEdge, GearEdgeCount> GearEdges;
+
+extern uint8_t gearSpin;
+extern uint8_t rotationX;
+extern uint8_t rotationY;
+extern int32_t projectOffsetX;
+extern int32_t projectOffsetY;
+
+// The projected points of the last drawGearModel.
+extern std::array<ScreenPoint, GearVertexCount> projectedPoints;
+
+Point rotateX(Point p);  // at rotationX
+Point rotateY(Point p);  // at rotationY
+ScreenPoint projectPoint(Point p);
+// rotateZ, rotateX, rotateY and projectPoint of one model vertex.
+ScreenPoint transformVertex(Point p);
+
+// A line of additive 2 x 2 dots into overlayImage, through OverlayRows.
+void drawGlowLine(ScreenPoint from, ScreenPoint to);
+// All 64 vertices transformed and projected, then the 96 edges drawn.
+void drawGearModel();
+// rotationZ = gearSpin, then drawGearModel.
+void drawGear();
+
+}  // namespace effects

@@ -1,0 +1,38 @@
+#pragma once
+// Run-length pictures, key-and-difference animations enlarged four times, and
+// the image sequence (Part 4.5).
+
+#include <cstdint>
+
+namespace effects {
+
+inline constexpr int AnimationWidth = 78;
+inline constexpr int AnimationHeight = 48;
+inline constexpr int AnimationPixels = AnimationWidth * AnimationHeight;  // 3,744
+inline constexpr int SequencePixels = 160 * 100;                          // 16,000
+inline constexpr uint8_t AnimationAdvanceOn = 0x14;
+
+// Animation state.
+extern const uint8_t* animationResource;
+extern uint32_t animationFrame;
+extern uint8_t animationAdvance;
+extern uint32_t sequenceIndex;
+
+// The current animation frame (first 3,744 bytes) or sequence image.
+alignas(64) extern uint8_t animationFrameBuffer[SequencePixels];
+alignas(64) extern uint8_t animationDeltaBuffer[AnimationPixels];
+
+// Decodes a picture resource (3 bytes skipped, 16-bit size, runs) into a
+// 320 x 200 image as intensities 4 * N; writes at most 64,000 bytes.
+void decodeImage(const uint8_t* resource, uint8_t* image);
+// Decodes `count` 4-bit values and deltas from a run stream; returns the
+// address after the last run read.
+const uint8_t* decodeRuns(const uint8_t* stream, uint8_t* dest, uint32_t count);
+// One step of animationResource into overlayImage.
+void stepAnimation();
+// 4 x 4 linear enlargement of a 78 x 48 frame of values 0..15.
+void upscaleFrame(const uint8_t* frame, uint8_t* image);
+// Image sequenceIndex of resource 8, doubled into overlayImage.
+void showSequenceFrame();
+
+}  // namespace effects

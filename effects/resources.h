@@ -1,0 +1,33 @@
+#pragma once
+// Where the effects find their data: the 20 resources of the pack and the
+// work tables that the loader (Part 1.5) allocates from the extender and then
+// has filled by the builders below.
+
+#include <cstdint>
+
+namespace effects {
+
+inline constexpr int ResourceCount = 20;
+// Address of each resource of the pack in memory; set by the loader.
+extern uint8_t* packResource[ResourceCount];
+
+inline constexpr uint32_t BlendCubeBytes = 262'144;   // 64 x 64 x 64
+inline constexpr uint32_t NoiseFramesBytes = 320'000;  // five frames of 320 x 200
+inline constexpr uint32_t TextTextureBytes = 65'536;   // 256 x 256
+
+// Work tables in extended memory, allocated by the loader.
+extern uint8_t* BlendCube;
+extern uint8_t* noiseFrames;
+extern uint8_t* textTexture;
+// Row y of overlayImage starts at OverlayRows[y]; static data, filled by the loader.
+extern uint8_t* OverlayRows[200];
+
+// The builders the loader and the start-up call, in the order of Part 1.1.
+void buildBlendCube();       // fills BlendCube (Part 4.4)
+void generateNoiseFrames();  // fills noiseFrames (Part 4.6)
+void buildLerp4Table();      // fills Lerp4Table (Part 4.4)
+void fillOverlayRows();      // fills OverlayRows (Part 1.5)
+void uploadPalette();        // all of ShowPalette to the DAC (Part 4.4)
+void clearImageBuffers();    // the five shared image buffers to 0 (Part 4.1)
+
+}  // namespace effects

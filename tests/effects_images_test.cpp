@@ -1,0 +1,209 @@
+// Part 4.5: run decoding, animation steps, the upscaler and the sequence.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "data/pack_layout.h"
+#include "effects/images.h"
+#include "effects/layers.h"
+#include "effects/resources.h"
+#include "effects_test_fixture.h"
+
+namespace {
+
+using namespace effects;
+using testing_support::ShowFixture;
+
+std::vector<uint8_t> decodedRuns(std::vector<uint8_t> stream, uint32_t count) {
+  std::vector<uint8_t> out(count + 4, 0xEE);
+  decodeRuns(stream.data(), out.data(), count);
+  return out;
+}
+
+// A picture resource: 3 unread bytes, the size, the runs.
+std::vector<uint8_t> picture(uint16_t size, std::vector<uint8_t> runs) {
+  std::vector<uint8_t> r(5 + runs.size());
+  r[0] = 0xAA;
+  r[1] = 0xBB;
+  r[2] = 0xCC;
+  r[3] = static_cast<uint8_t>(size);
+  r[4] = static_cast<uint8_t>(size >> 8);
+  std::copy(runs.begin(), runs.end(), r.begin() + 5);
+  return r;
+}
+
+TEST(RunDecoding, TheFourFormsAsDecodeRuns) {
+  EXPECT_EQ(decodedRuns({0xC5}, 6), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
+  EXPECT_EQ(decodedRuns({0xE0}, 1)[0], 1);
+  auto long15 = decodedRuns({0x3C, 0xFF}, 256);
+  EXPECT_EQ(std::count(long15.begin(), long15.begin() + 256, 15), 256);
+  EXPECT_EQ(long15[256], 0xEE);
+  auto delta = decodedRuns({0x7F, 0xFF}, 1024);
+  EXPECT_EQ(std::count(delta.begin(), delta.begin() + 1024, 0xFF), 1024);
+  EXPECT_EQ(delta[1024], 0xEE);
+  EXPECT_EQ(decodedRuns({0x8B}, 4), (std::vector<uint8_t>{2, 2, 2, 2, 0xEE, 0xEE, 0xEE, 0xEE}));
+  // Form 0,0 with a high count: (1 * 256 + 2) + 1 = 259 values of 3.
+  auto mid = decodedRuns({0x0D, 0x02}, 259);
+  EXPECT_EQ(std::count(mid.begin(), mid.begin() + 259, 3), 259);
+  // Runs follow each other; the count ends the stream.
+  EXPECT_EQ(decodedRuns({0x81, 0xC0, 0x88}, 4), (std::vector<uint8_t>{0, 0, 0, 2, 0xEE, 0xEE, 0xEE, 0xEE}));
+  // A run passing the count is cut there.
+  EXPECT_EQ(decodedRuns({0xDF}, 3), (std::vector<uint8_t>{0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
+}
+
+TEST(RunDecoding, DecodeImageGivesIntensitiesAndStopsAtItsSize) {
+  ShowFixture f;
+  std::memset(overlayImage, 0x55, ImagePixels);
+  auto r = picture(13, {0xC5, 0xE0, 0x8B, 0x3C, 0x01});
+  decodeImage(r.data(), overlayImage);
+  const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 4, 8, 8, 8, 8, 60, 60, 0x55};
+  EXPECT_EQ(std::vector<uint8_t>(overlayImage, overlayImage + 14), expected);
+  auto negative = picture(1024, {0x7F, 0xFF});
+  decodeImage(negative.data(), frameImage);
+  EXPECT_EQ(frameImage[0], 0xFC);
+  EXPECT_EQ(frameImage[1023], 0xFC);
+  EXPECT_EQ(frameImage[1024], 0);
+}
+
+TEST(RunDecoding, AFullPictureFillsTheImageAndNothingPastIt) {
+  ShowFixture f;
+  std::vector<uint8_t> runs;
+  for (int i = 0; i < 62; ++i) runs.insert(runs.end(), {0x13, 0xFF});  // 62 * 1024 of 16
+  runs.insert(runs.end(), {0x23, 0x7F});  // 896 + 1 ... total 63,488 + 896 = 64,384 > 64,000
+  auto r = picture(64000, runs);
+  decodeImage(r.data(), overlayImage);
+  EXPECT_EQ(overlayImage[0], 16);
+  EXPECT_EQ(overlayImage[63487], 16);
+  EXPECT_EQ(overlayImage[63999], 32);
+}
+
+// An animation resource of F frames, each frame a stream at its offset.
+std::vector<uint8_t> animation(const std::vector<std::vector<uint8_t>>& frames) {
+  const uint32_t count = static_cast<uint32_t>(frames.size());
+  std::vector<uint8_t> r(8 + 4 * count, 0);
+  auto put = [&r](uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) r[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put(0, count);
+  put(8, 0xDEADBEEF);  // not read
+  for (uint32_t f = 0; f < count; ++f) {
+    put(f == 0 ? 4 : 8 + 4 * f, static_cast<uint32_t>(r.size()));
+    r.insert(r.end(), frames[f].begin(), frames[f].end());
+  }
+  return r;
+}
+
+// A stream of 3,744 copies of one 4-bit value (or delta with `delta`).
+std::vector<uint8_t> flatFrame(int value, bool delta = false) {
+  // 3 * 1024 + 672 = 3744
+  const uint8_t form = delta ? 0x40 : 0x00;
+  const uint8_t c = static_cast<uint8_t>(form | ((value & 15) << 2));
+  return {static_cast<uint8_t>(c | 3), 0xFF, static_cast<uint8_t>(c | 3), 0xFF,
+          static_cast<uint8_t>(c | 3), 0xFF, static_cast<uint8_t>(c | 2), 0x9F};
+}
+
+TEST(Animation, KeyFrameThenDifferencesThenAroundAgain) {
+  ShowFixture f;
+  // Key frame 5; delta 0xFF (raises by 1: negative form, N = 15); delta 3 (lowers by 3).
+  std::vector<uint8_t> lower3 = {0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0E, 0x9F};
+  auto anim = animation({flatFrame(5), flatFrame(15, true), lower3});
+  animationResource = anim.data();
+  animationAdvance = AnimationAdvanceOn;
+  animationFrame = 0;
+  std::vector<int> values;
+  for (int step = 0; step < 4; ++step) {
+    stepAnimation();
+    values.push_back(animationFrameBuffer[0]);
+    EXPECT_EQ(animationFrameBuffer[3743], animationFrameBuffer[0]);
+  }
+  EXPECT_EQ(values, (std::vector<int>{5, 6, 3, 5}));
+  EXPECT_EQ(animationFrame, 1u);
+  // The enlarged frame: interior pixel (4x + 3, 4y + 3) is 4 * value.
+  EXPECT_EQ(overlayImage[(4 * 10 + 3) * 320 + 4 * 20 + 3], 20);
+}
+
+TEST(Animation, HoldsWhileAdvanceIsNot20) {
+  ShowFixture f;
+  auto anim = animation({flatFrame(5), flatFrame(15, true)});
+  animationResource = anim.data();
+  animationAdvance = AnimationAdvanceOn;
+  stepAnimation();
+  animationAdvance = 0;
+  std::vector<uint8_t> first(overlayImage, overlayImage + ImagePixels);
+  for (int i = 0; i < 3; ++i) {
+    std::memset(overlayImage, 0, ImagePixels);
+    stepAnimation();
+    EXPECT_EQ(animationFrame, 1u);
+    ASSERT_EQ(std::memcmp(first.data(), overlayImage, ImagePixels), 0);
+  }
+}
+
+TEST(Animation, SingleFrameDecodesItsKeyFrameEveryCall) {
+  ShowFixture f;
+  auto anim = animation({flatFrame(9)});
+  animationResource = anim.data();
+  animationAdvance = AnimationAdvanceOn;
+  for (int i = 0; i < 3; ++i) {
+    animationFrameBuffer[100] = 0;
+    stepAnimation();
+    EXPECT_EQ(animationFrameBuffer[100], 9);
+    EXPECT_EQ(animationFrame, 0u);
+  }
+}
+
+TEST(Upscaler, EdgeProfileOfAFrameOfAll15) {
+  ShowFixture f;
+  std::vector<uint8_t> frame(AnimationPixels, 15);
+  upscaleFrame(frame.data(), overlayImage);
+  auto profile = [](int i, int last) {
+    if (i < 3) return 15 * (i + 1);
+    if (i <= last) return 60;
+    if (i <= last + 4) return 60 - 15 * (i - last);
+    return 0;
+  };
+  for (int x = 0; x < 320; ++x) {
+    ASSERT_EQ(overlayImage[100 * 320 + x], profile(x, 311)) << "column " << x;
+  }
+  for (int y = 0; y < 200; ++y) {
+    ASSERT_EQ(overlayImage[y * 320 + 160], profile(y, 191)) << "row " << y;
+  }
+  EXPECT_EQ(overlayImage[0], 3) << "corner: L(0, 15, 0)";
+}
+
+TEST(Upscaler, SourcePixelComesOutAt4xPlus3) {
+  ShowFixture f;
+  std::vector<uint8_t> frame(AnimationPixels);
+  for (int i = 0; i < AnimationPixels; ++i) frame[i] = static_cast<uint8_t>((i * 7) % 16);
+  upscaleFrame(frame.data(), overlayImage);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 78; ++x) {
+      ASSERT_EQ(overlayImage[(4 * y + 3) * 320 + 4 * x + 3], 4 * frame[y * 78 + x]) << x << "," << y;
+    }
+  }
+  // Between two neighbours in a row: L(a, b, k).
+  const int a = 4 * frame[5 * 78 + 10], b = 4 * frame[5 * 78 + 11];
+  EXPECT_EQ(overlayImage[23 * 320 + 44], Lerp4Table[a * 256 + b * 4 + 0]);
+}
+
+TEST(Sequence, DecodesTheImageAndDoublesItTimesFour) {
+  ShowFixture f;
+  // Image 0 (SequenceOffsets[0] is 0): row 0 all 1, then 15,840 values of 2.
+  uint8_t* stream = f.resource(8);
+  const std::vector<uint8_t> runs = {0x04, 0x9F,  // 160 of 1
+                                     0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF,
+                                     0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF,
+                                     0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF,
+                                     0x09, 0xDF};  // 15 * 1024 + 480 = 15,840 of 2
+  std::copy(runs.begin(), runs.end(), stream);
+  sequenceIndex = 0;
+  showSequenceFrame();
+  EXPECT_EQ(overlayImage[0], 4);
+  EXPECT_EQ(overlayImage[319], 4);
+  EXPECT_EQ(overlayImage[320 + 319], 4);
+  EXPECT_EQ(overlayImage[2 * 320], 8);
+  EXPECT_EQ(overlayImage[63999], 8);
+}
+
+}  // namespace

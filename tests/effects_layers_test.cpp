@@ -1,0 +1,155 @@
+// Part 4.1: the feedback compositor, the dimming operations and presentation.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effects/layers.h"
+#include "effects_test_fixture.h"
+
+namespace {
+
+using namespace effects;
+using testing_support::ShowFixture;
+
+// The displacement map of resource 0: cell i shows the sum of cell map(i).
+template <typename F>
+void setDisplacement(ShowFixture& f, F map) {
+  uint8_t* d = f.resource(0);
+  for (int i = 0; i < LayerCells; ++i) {
+    const int v = map(i);
+    d[2 * i] = static_cast<uint8_t>(v);
+    d[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  }
+}
+
+TEST(DecayCurve, AsThePartListsItWithMaximum52) {
+  EXPECT_EQ(DecayCurve[0], 0);
+  EXPECT_EQ(DecayCurve[3], 1);
+  EXPECT_EQ(DecayCurve[15], 12);
+  EXPECT_EQ(DecayCurve[31], 26);
+  EXPECT_EQ(DecayCurve[47], 39);
+  EXPECT_EQ(DecayCurve[63], 52);
+  for (int i = 1; i < 64; ++i) EXPECT_GE(DecayCurve[i], DecayCurve[i - 1]);
+}
+
+TEST(ComposeFeedback, IdentityCellDecaysFrom63ToZeroIn15Frames) {
+  ShowFixture f;
+  setDisplacement(f, [](int i) { return i; });
+  feedbackLayer[500] = 63;
+  const std::vector<int> expected = {52, 43, 36, 30, 25, 21, 18, 15, 12, 10, 8, 6, 4, 2, 0};
+  for (size_t frame = 0; frame < expected.size(); ++frame) {
+    composeFeedback();
+    EXPECT_EQ(feedbackLayer[500], expected[frame]) << "frame " << frame + 1;
+  }
+}
+
+TEST(ComposeFeedback, SumsClampAt63AndSmallSumsVanish) {
+  ShowFixture f;
+  setDisplacement(f, [](int i) { return i; });
+  feedbackLayer[0] = 40;
+  drawLayer[0] = 40;
+  for (int s = 0; s < 3; ++s) feedbackLayer[1 + s] = static_cast<uint8_t>(s);
+  feedbackLayer[10] = 30;
+  drawLayer[10] = 10;
+  composeFeedback();
+  EXPECT_EQ(mixLayer[0], 63);
+  EXPECT_EQ(feedbackLayer[0], 52);
+  EXPECT_EQ(mixLayer[10], 40);
+  EXPECT_EQ(feedbackLayer[10], DecayCurve[40]);
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(feedbackLayer[1 + s], 0) << "sum " << s;
+  EXPECT_EQ(drawLayer[0], 40) << "drawLayer is only read";
+}
+
+TEST(ComposeFeedback, WritesEachCellAsA2x2BlockOfFrameImage) {
+  ShowFixture f;
+  setDisplacement(f, [](int i) { return i; });
+  std::memset(frameImage, 0x77, ImagePixels);
+  feedbackLayer[160 * 7 + 9] = 63;  // row 7, column 9
+  composeFeedback();
+  EXPECT_EQ(frameImage[14 * 320 + 18], 52);
+  EXPECT_EQ(frameImage[14 * 320 + 19], 52);
+  EXPECT_EQ(frameImage[15 * 320 + 18], 52);
+  EXPECT_EQ(frameImage[15 * 320 + 19], 52);
+  EXPECT_EQ(frameImage[14 * 320 + 20], 0);
+  EXPECT_EQ(frameImage[16 * 320 + 18], 0);
+  for (int p = 0; p < ImagePixels; ++p) ASSERT_NE(frameImage[p], 0x77) << "all overwritten";
+}
+
+TEST(ComposeFeedback, DisplacementReadsOnlyThisFramesSums) {
+  ShowFixture f;
+  // Cells 0 and 1 swap; cell 2 shows cell 0; the rest stay.
+  setDisplacement(f, [](int i) { return i == 0 ? 1 : i == 1 ? 0 : i == 2 ? 0 : i; });
+  feedbackLayer[0] = 10;
+  drawLayer[0] = 20;  // sum 30
+  feedbackLayer[1] = 63;
+  composeFeedback();
+  EXPECT_EQ(feedbackLayer[0], DecayCurve[63]);
+  EXPECT_EQ(feedbackLayer[1], DecayCurve[30]);
+  EXPECT_EQ(feedbackLayer[2], DecayCurve[30]) << "not the value cell 0 took in this pass";
+  EXPECT_EQ(frameImage[0], DecayCurve[63]) << "cell 0 is pixels 0, 1";
+  EXPECT_EQ(frameImage[2], DecayCurve[30]) << "cell 1 is pixels 2, 3";
+}
+
+TEST(ComposeFeedback, DisplacementIsLittleEndianAndReachesTheLastCell) {
+  ShowFixture f;
+  setDisplacement(f, [](int) { return 15999; });
+  feedbackLayer[15999] = 63;
+  composeFeedback();
+  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(feedbackLayer[i], 52) << i;
+}
+
+TEST(Dimming, HalveQuarterAndOverlayShift) {
+  ShowFixture f;
+  drawLayer[3] = 63;
+  std::vector<int> halves;
+  for (int i = 0; i < 6; ++i) {
+    halveDrawLayer();
+    halves.push_back(drawLayer[3]);
+  }
+  EXPECT_EQ(halves, (std::vector<int>{31, 15, 7, 3, 1, 0}));
+  drawLayer[15999] = 63;
+  quarterDrawLayer();
+  EXPECT_EQ(drawLayer[15999], 15);
+  quarterDrawLayer();
+  EXPECT_EQ(drawLayer[15999], 3);
+  for (int p = 0; p < 64; ++p) overlayImage[p] = static_cast<uint8_t>(0xC0 + p);
+  overlayImage[63999] = 0xFF;
+  dimOverlayImage();
+  for (int p = 0; p < 64; ++p) EXPECT_EQ(overlayImage[p], p < 32 ? 6 : 7);
+  EXPECT_EQ(overlayImage[63999], 7);
+}
+
+TEST(Present, WithBaseAddsC0ModuloAndLeavesTheImage) {
+  ShowFixture f;
+  platform::setVideoMode(0x13);
+  frameImage[0] = 0;
+  frameImage[1] = 52;
+  frameImage[63999] = 0x84;
+  presentWithBase();
+  const uint8_t* screen = f.t.machine.vga.videoMemory();
+  EXPECT_EQ(screen[0], 0xC0);
+  EXPECT_EQ(screen[1], 0xF4);
+  EXPECT_EQ(screen[63999], 0x44);
+  EXPECT_EQ(frameImage[1], 52);
+}
+
+TEST(Present, ImageCopiesAllPixels) {
+  ShowFixture f;
+  platform::setVideoMode(0x13);
+  for (int p = 0; p < ImagePixels; ++p) overlayImage[p] = static_cast<uint8_t>(p * 7);
+  presentImage(overlayImage);
+  EXPECT_EQ(std::memcmp(f.t.machine.vga.videoMemory(), overlayImage, ImagePixels), 0);
+}
+
+TEST(ImageBuffers, ClearedAndOverlayRowsPointAtRows) {
+  ShowFixture f;
+  std::memset(drawLayer, 9, LayerCells);
+  std::memset(overlayImage, 9, ImagePixels);
+  clearImageBuffers();
+  EXPECT_EQ(drawLayer[15999], 0);
+  EXPECT_EQ(overlayImage[63999], 0);
+  for (int y = 0; y < 200; ++y) EXPECT_EQ(OverlayRows[y], overlayImage + 320 * y);
+}
+
+}  // namespace

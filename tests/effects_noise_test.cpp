@@ -1,0 +1,118 @@
+// Part 4.6: the noise frames, their window and addNoiseAndBase.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "effects/layers.h"
+#include "effects/noise.h"
+#include "effects/resources.h"
+#include "effects/tables.h"
+#include "effects_test_fixture.h"
+
+namespace {
+
+using namespace effects;
+using testing_support::ShowFixture;
+
+TEST(NoiseTables, RowShadeHasTheShapeOfThePart) {
+  for (int f = 0; f < 5; ++f) {
+    double top = 0, bottom = 0;
+    for (int y = 0; y < 20; ++y) {
+      top += NoiseRowShade[200 * f + y];
+      bottom += NoiseRowShade[200 * f + 199 - y];
+    }
+    EXPECT_GT(top / 20, 25.0) << "frame " << f;
+    EXPECT_LT(top / 20, 40.0) << "frame " << f;
+    EXPECT_GT(bottom / 20, 25.0) << "frame " << f;
+    EXPECT_LT(bottom / 20, 40.0) << "frame " << f;
+    for (int y = 80; y < 120; ++y) EXPECT_LE(NoiseRowShade[200 * f + y], 6) << y;
+  }
+  for (uint8_t shade : NoiseRowShade) EXPECT_LE(shade, 63);
+  std::set<uint8_t> distinct(RandomBytes.begin(), RandomBytes.end());
+  EXPECT_GT(distinct.size(), 100u) << "random bytes, not a pattern";
+}
+
+TEST(NoiseFrames, EveryByteIn0To7AndShadedRowsDarker) {
+  ShowFixture f;
+  std::vector<uint8_t> frames(NoiseFramesBytes);
+  NoiseRandom random(12345);
+  generateNoiseFramesFrom(random, frames.data());
+  for (int f5 = 0; f5 < 5; ++f5) {
+    for (int y = 0; y < 200; ++y) {
+      const int shade = NoiseRowShade[200 * f5 + y];
+      const int limit = shade >= 63 ? 0 : (63 - shade) >> 3;
+      std::set<int> seen;
+      for (int x = 0; x < 320; ++x) {
+        const int v = frames[(200 * f5 + y) * 320 + x];
+        ASSERT_LE(v, 7);
+        ASSERT_LE(v, limit) << "frame " << f5 << " row " << y << " shade " << shade;
+        seen.insert(v);
+      }
+      if (shade == 0) {
+        EXPECT_EQ(seen.size(), 8u) << "an unshaded row spreads over 0..7";
+      }
+    }
+  }
+}
+
+TEST(NoiseFrames, FollowTheStepsOfThePart) {
+  // The first pixel from a known pair of random bytes.
+  NoiseRandom probe(777);
+  const uint8_t r1 = probe.next(), r2 = probe.next();
+  uint8_t t = static_cast<uint8_t>(r1 + static_cast<uint8_t>(SineTable[r1]));
+  t = static_cast<uint8_t>(t + RandomBytes[t]);
+  const uint8_t a = t;
+  uint8_t u = static_cast<uint8_t>(r2 + RandomBytes[r2]);
+  u = static_cast<uint8_t>((u + a) & 255) >> 2;
+  int d = u - NoiseRowShade[0];
+  if (d < 0) d = 0;
+  std::vector<uint8_t> frames(NoiseFramesBytes);
+  NoiseRandom random(777);
+  generateNoiseFramesFrom(random, frames.data());
+  EXPECT_EQ(frames[0], d >> 3);
+}
+
+TEST(NoiseFrames, GeneratedFromThePitCounterReproducibly) {
+  std::vector<uint8_t> first, second;
+  {
+    ShowFixture f;
+    first.assign(noiseFrames, noiseFrames + NoiseFramesBytes);
+  }
+  {
+    ShowFixture f;
+    second.assign(noiseFrames, noiseFrames + NoiseFramesBytes);
+  }
+  EXPECT_EQ(first, second) << "the headless machine's timer reads the same at load";
+}
+
+TEST(AddNoiseAndBase, ClampsAt63AndAddsTheBase) {
+  ShowFixture f;
+  std::memset(noiseFrames, 0, NoiseFramesBytes);
+  noiseFrames[0] = 7;
+  noiseFrames[3] = 7;
+  overlayImage[0] = 60;
+  overlayImage[1] = 0;
+  overlayImage[2] = 63;
+  overlayImage[3] = 10;
+  noiseOffset = 0;
+  addNoiseAndBase(overlayImage);
+  EXPECT_EQ(overlayImage[0], 0xFF);
+  EXPECT_EQ(overlayImage[1], 0xC0);
+  EXPECT_EQ(overlayImage[2], 0xFF);
+  EXPECT_EQ(overlayImage[3], 0xC0 + 17);
+  for (int p = 4; p < ImagePixels; ++p) ASSERT_EQ(overlayImage[p], 0xC0);
+}
+
+TEST(AddNoiseAndBase, ReadsTheWindowAtNoiseOffset) {
+  ShowFixture f;
+  for (uint32_t i = 0; i < NoiseFramesBytes; ++i) noiseFrames[i] = static_cast<uint8_t>(i % 7);
+  noiseOffset = 254'200;  // the last window
+  addNoiseAndBase(frameImage);
+  EXPECT_EQ(frameImage[0], 0xC0 + 254'200 % 7);
+  EXPECT_EQ(frameImage[63999], 0xC0 + (254'200 + 63'999) % 7);
+  for (int p = 0; p < ImagePixels; ++p) ASSERT_GE(frameImage[p], 0xC0);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// Part 4.2: the trigonometric tables, the rotozoom and the map layers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "effects/layers.h"
+#include "effects/rotozoom.h"
+#include "effects/tables.h"
+#include "effects_test_fixture.h"
+
+namespace {
+
+using namespace effects;
+using testing_support::ShowFixture;
+
+TEST(TrigTables, RoundedSineCosineAndRectifiedWave) {
+  for (int i = 0; i < 256; ++i) {
+    const double angle = 2 * M_PI * i / 256;
+    EXPECT_EQ(SineTable[i], std::lround(2048 * std::sin(angle))) << i;
+    EXPECT_EQ(CosineTable[i], std::lround(2048 * std::cos(angle))) << i;
+    EXPECT_EQ(WaveTable[i], std::lround(127 * std::fabs(std::sin(angle)))) << i;
+  }
+  EXPECT_EQ(SineTable[64], 2048);
+  EXPECT_EQ(SineTable[192], -2048);
+  EXPECT_EQ(CosineTable[0], 2048);
+  EXPECT_EQ(CosineTable[128], -2048);
+  EXPECT_EQ(SineTable[32], 1448);
+  EXPECT_EQ(WaveTable[0], 0);
+  EXPECT_EQ(WaveTable[128], 0);
+  EXPECT_EQ(WaveTable[64], 127);
+  EXPECT_EQ(WaveTable[192], 127);
+}
+
+TEST(RotateZ, ProductsShiftedArithmetically) {
+  ShowFixture f;
+  rotationZ = 64;  // a quarter turn: C = 0, S = 2048
+  Point p = rotateZ({10, 3, 7});
+  EXPECT_EQ(p.x, -3);
+  EXPECT_EQ(p.y, 10);
+  EXPECT_EQ(p.z, 7);
+  rotationZ = 1;  // C = 2047, S = 50: -1 * 2047 >> 11 rounds toward minus infinity
+  p = rotateZ({-1, 0, 0});
+  EXPECT_EQ(p.x, -1);
+  EXPECT_EQ(p.y, -1);
+}
+
+TEST(Rotozoom, SizeFollowsZoomPhaseAndShift) {
+  ShowFixture f;
+  rotationZ = 0;
+  rotoZoomPhase = 64;
+  rotoZoomShift = 5;
+  EXPECT_EQ(rotozoomGeometry().size, 178);
+  rotoZoomShift = 6;
+  EXPECT_EQ(rotozoomGeometry().size, 114);
+  rotoZoomShift = 4;
+  EXPECT_EQ(rotozoomGeometry().size, 306);
+  rotoZoomPhase = 192;
+  for (uint8_t shift : {4, 5, 6}) {
+    rotoZoomShift = shift;
+    EXPECT_EQ(rotozoomGeometry().size, 50);
+  }
+}
+
+TEST(Rotozoom, CornersStepsAndStartAtAngleZero) {
+  ShowFixture f;
+  rotationZ = 0;
+  rotoZoomPhase = 192;
+  rotoZoomShift = 5;
+  rotoOffsetU = 0x1234;  // only the low byte counts
+  rotoWaveIndex = 64;
+  const RotozoomGeometry g = rotozoomGeometry();
+  EXPECT_EQ(g.p1.x, -50);
+  EXPECT_EQ(g.p1.y, -20);
+  EXPECT_EQ(g.p0.x, 50);
+  EXPECT_EQ(g.p0.y, -20);
+  EXPECT_EQ(g.p2.x, 50);
+  EXPECT_EQ(g.p2.y, 80);
+  EXPECT_EQ(g.du, 160);
+  EXPECT_EQ(g.dv, 0);
+  EXPECT_EQ(g.eu, 0);
+  EXPECT_EQ(g.ev, 213);
+  EXPECT_EQ(g.startU, static_cast<uint8_t>(0x4E + 0x34));
+  EXPECT_EQ(g.startV, static_cast<uint8_t>(0x6C + 127));
+}
+
+TEST(Rotozoom, TurnedCornersGiveNegativeStepsTruncatedTowardZero) {
+  ShowFixture f;
+  rotationZ = 128;  // half a turn
+  rotoZoomPhase = 192;
+  rotoZoomShift = 6;
+  const RotozoomGeometry g = rotozoomGeometry();
+  EXPECT_EQ(g.p1.x, 50);
+  EXPECT_EQ(g.p1.y, 20);
+  EXPECT_EQ(g.p0.x, -50);
+  EXPECT_EQ(g.p2.y, -80);
+  EXPECT_EQ(static_cast<int16_t>(g.du), -160);
+  EXPECT_EQ(static_cast<int16_t>(g.ev), -213);  // -25600 / 120 = -213.3 -> -213
+  EXPECT_EQ(g.startU, 50 + 0x80);
+}
+
+// A texture whose texel tells its coordinates: (u >> 2) or (v >> 2).
+void fillTexture(uint8_t* texture, bool byU) {
+  for (int v = 0; v < 256; ++v) {
+    for (int u = 0; u < 256; ++u) texture[v * 256 + u] = static_cast<uint8_t>((byU ? u : v) >> 2);
+  }
+}
+
+TEST(Rotozoom, WalksColumnsAndRowsIn8Dot8) {
+  ShowFixture f;
+  std::vector<uint8_t> texture(65536);
+  fillTexture(texture.data(), true);
+  rotationZ = 0;
+  rotoZoomPhase = 192;
+  rotoZoomShift = 5;
+  rotoValueShift = 0;
+  rotoOffsetU = 0;
+  rotoWaveIndex = 0;
+  drawRotozoom(texture.data());
+  for (int c = 0; c < 160; ++c) {
+    const int u = (0x4E + ((c * 160) >> 8)) & 255;
+    ASSERT_EQ(drawLayer[c], u >> 2) << "column " << c;
+    ASSERT_EQ(drawLayer[99 * 160 + c], u >> 2) << "eu is 0: every row the same";
+  }
+  clearImageBuffers();
+  fillTexture(texture.data(), false);
+  drawRotozoom(texture.data());
+  for (int r = 0; r < 100; ++r) {
+    const int v = (0x6C + ((r * 213) >> 8)) & 255;
+    ASSERT_EQ(drawLayer[r * 160 + 17], v >> 2) << "row " << r;
+  }
+}
+
+TEST(Rotozoom, ValueShiftAndClampAt63) {
+  ShowFixture f;
+  std::vector<uint8_t> texture(65536, 255);
+  rotoZoomPhase = 0;
+  rotoZoomShift = 5;
+  rotoValueShift = 6;
+  drawRotozoom(texture.data());
+  EXPECT_EQ(drawLayer[0], 3);
+  EXPECT_EQ(drawLayer[15999], 3);
+  std::fill(texture.begin(), texture.end(), 60);
+  rotoValueShift = 0;
+  drawLayer[5] = 0;
+  drawLayer[6] = 60;
+  drawRotozoom(texture.data());
+  EXPECT_EQ(drawLayer[6], 63);
+  clearImageBuffers();
+  drawRotozoom(texture.data());
+  EXPECT_EQ(drawLayer[5], 60);
+  std::fill(texture.begin(), texture.end(), 10);
+  std::memset(drawLayer, 60, LayerCells);
+  drawRotozoom(texture.data());
+  EXPECT_EQ(drawLayer[1234], 63);
+}
+
+// UvMap planes: cell i takes entry 15,999 - i of each plane.
+struct UvMap {
+  explicit UvMap(ShowFixture& f) : base(f.resource(9)) {}
+  uint8_t& u(int cell) { return base[15999 - cell]; }
+  uint8_t& v(int cell) { return base[16000 + 15999 - cell]; }
+  uint8_t& s(int cell) { return base[32000 + 15999 - cell]; }
+  void fill(uint8_t uValue, uint8_t vValue, uint8_t sValue) {
+    std::memset(base, uValue, 16000);
+    std::memset(base + 16000, vValue, 16000);
+    std::memset(base + 32000, sValue, 16000);
+  }
+  uint8_t* base;
+};
+
+uint8_t& texel(uint8_t* texture, int u, int v) { return texture[v * 256 + u]; }
+
+TEST(MapLayers, ZeroMapsSampleTexelZeroExceptTheShearsRowSkew) {
+  ShowFixture f;
+  mapShiftU = mapShiftV = 0;
+  texel(f.resource(15), 0, 0) = 3 << 6;
+  addMapLayerSoft();
+  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(drawLayer[i], 3);
+  clearImageBuffers();
+  texel(f.resource(14), 0, 0) = 5 << 5;
+  addMapLayerShade();
+  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(drawLayer[i], 5);
+  clearImageBuffers();
+  for (int u = 0; u < 256; ++u) texel(f.resource(13), u, 0) = static_cast<uint8_t>(u);
+  addMapLayerWarp();
+  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(drawLayer[i], 0);
+  clearImageBuffers();
+  addMapLayerShear();
+  for (int r = 0; r < 100; ++r) {
+    for (int c = 0; c < 160; ++c) {
+      ASSERT_EQ(drawLayer[r * 160 + c], ((2 * r) & 255) >> 3) << "row " << r;
+    }
+  }
+  EXPECT_EQ(mapShiftU, 0) << "the row term is private";
+}
+
+TEST(MapLayers, PlanesAreStoredInReverseCellOrder) {
+  ShowFixture f;
+  UvMap map(f);
+  map.u(0) = 1;    // the last entry: the top-left cell
+  map.v(159) = 2;  // the end of row 0
+  texel(f.resource(15), 1, 0) = 1 << 6;
+  texel(f.resource(15), 0, 2) = 2 << 6;
+  addMapLayerSoft();
+  EXPECT_EQ(drawLayer[0], 1);
+  EXPECT_EQ(drawLayer[159], 2);
+  EXPECT_EQ(drawLayer[1], 0);
+  EXPECT_EQ(drawLayer[15999], 0);
+}
+
+TEST(MapLayers, ShiftsAreAddedAndDoubledModulo256) {
+  ShowFixture f;
+  UvMap map(f);
+  map.fill(200, 10, 0);
+  mapShiftU = 7;
+  mapShiftV = 250;
+  // Soft: u = 207, v = 260 mod 256 = 4.
+  texel(f.resource(15), 207, 4) = 2 << 6;
+  addMapLayerSoft();
+  EXPECT_EQ(drawLayer[777], 2);
+  clearImageBuffers();
+  // Shade: u = 2 * 207 mod 256 = 158, v = 2 * 4 = 8.
+  texel(f.resource(14), 158, 8) = 6 << 5;
+  addMapLayerShade();
+  EXPECT_EQ(drawLayer[777], 6);
+  clearImageBuffers();
+  // Shear row r: u = 2 * (207 + r) mod 256, v = 8.
+  for (int u = 0; u < 256; ++u) texel(f.resource(13), u, 8) = static_cast<uint8_t>(u);
+  addMapLayerShear();
+  for (int r = 0; r < 100; ++r) {
+    ASSERT_EQ(drawLayer[r * 160 + 3], ((2 * (207 + r)) & 255) >> 3) << "row " << r;
+  }
+}
+
+TEST(MapLayers, WarpReadsOnlyTheUPlane) {
+  ShowFixture f;
+  UvMap map(f);
+  map.fill(3, 77, 2);
+  mapShiftU = 0;
+  mapShiftV = 0;
+  texel(f.resource(13), 5, 3) = 0xA0;  // u = U + S = 5, v = U = 3
+  texel(f.resource(13), 5, 77) = 0xF0;  // what a V-plane read would find
+  addMapLayerWarp();
+  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(drawLayer[i], 10);
+  clearImageBuffers();
+  mapShiftU = 1;  // u = 6
+  mapShiftV = 2;  // v = 5
+  texel(f.resource(13), 6, 5) = 0x30;
+  addMapLayerWarp();
+  EXPECT_EQ(drawLayer[42], 3);
+}
+
+TEST(MapLayers, MinusShadeClampsNegativeToZeroAndLargeShadeToTheClamp) {
+  ShowFixture f;
+  UvMap map(f);
+  map.fill(0, 0, 0);
+  std::memset(f.resource(13), 255, 65536);
+  map.s(0) = 0;    // 31
+  map.s(1) = 40;   // 31 - 40 < 0: 0
+  map.s(2) = 200;  // 31 - 200 = 87 as a byte, top bit clear: clamped to 63
+  map.s(3) = 31;   // 0
+  map.s(4) = 20;   // 11
+  addMapLayerShear();
+  EXPECT_EQ(drawLayer[0], 31);
+  EXPECT_EQ(drawLayer[1], 0);
+  EXPECT_EQ(drawLayer[2], 63);
+  EXPECT_EQ(drawLayer[3], 0);
+  EXPECT_EQ(drawLayer[4], 11);
+  clearImageBuffers();
+  std::memset(f.resource(14), 255, 65536);  // runs on into resource 15
+  map.s(0) = 3;
+  addMapLayerShade();
+  EXPECT_EQ(drawLayer[0], 4);
+  EXPECT_EQ(drawLayer[1], 0);
+}
+
+TEST(MapLayers, AddWithClampAt63) {
+  ShowFixture f;
+  texel(f.resource(15), 0, 0) = 3 << 6;
+  std::memset(drawLayer, 61, LayerCells);
+  addMapLayerSoft();
+  EXPECT_EQ(drawLayer[100], 63);
+  drawLayer[100] = 60;
+  addMapLayerSoft();
+  EXPECT_EQ(drawLayer[100], 63);
+}
+
+}  // namespace
