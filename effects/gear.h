@@ -1,5 +1,5 @@
 #pragma once
-// The glowing wireframe gear (Part 4.7).
+// The glowing wireframe gear.
 
 #include <array>
 #include <cstdint>

@@ -27,7 +27,7 @@ alignas(64) uint8_t widened[ImageWidth * (BorderHeight + 1)];
 
 enum class Values { Picture, Runs };
 
-// One run stream. The value of each form follows the table of Part 4.5; a
+// One run stream. The value of each form follows the run format; a
 // run that would pass `count` is cut there, so nothing is written past the
 // destination. Returns the address after the last byte read.
 template <Values kind>

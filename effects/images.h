@@ -1,6 +1,6 @@
 #pragma once
 // Run-length pictures, key-and-difference animations enlarged four times, and
-// the image sequence (Part 4.5).
+// the image sequence.
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The shared layers and images, the feedback compositor, the dimming
-// operations and the two ways of putting an image on the screen (Part 4.1).
+// operations and the two ways of putting an image on the screen.
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@ inline constexpr int ImagePixels = ImageWidth * ImageHeight;  // 64,000
 
 inline constexpr uint8_t EffectPaletteBase = 0xC0;
 
-// The five buffers, placed statically (Part 4.1). mixLayer has room for any
+// The five buffers, placed statically. mixLayer has room for any
 // 16-bit displacement value, so a displacement map with values of 16,000 or
 // more reads cells that stay 0 instead of memory outside the layer.
 alignas(64) extern uint8_t feedbackLayer[LayerCells];

@@ -1,6 +1,6 @@
 #pragma once
 // Five frames of static made at load, and the moving window of them that
-// veils the images (Part 4.6).
+// veils the images.
 
 #include <cstdint>
 
@@ -32,7 +32,7 @@ class NoiseRandom {
   uint32_t state_;
 };
 
-// Fills `frames` (320,000 bytes) by the steps of Part 4.6 from `random`.
+// Fills `frames` (320,000 bytes) step by step from `random`.
 void generateNoiseFramesFrom(NoiseRandom& random, uint8_t* frames);
 
 // Adds the current window and the palette base to a 320 x 200 image of

@@ -1,6 +1,6 @@
 #pragma once
 // The show's palette in the DAC, the flash of the effect colours and the blend
-// tables (Part 4.4).
+// tables.
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@ inline constexpr int Lerp4TableBytes = 64 * 64 * 4;
 // Lerp4Table[a][b][k] at a * 256 + b * 4 + k = a + floor((k + 1) * (b - a) / 4).
 alignas(64) extern uint8_t Lerp4Table[Lerp4TableBytes];
 
-// The 8.8 stepping of Part 4.4 that both tables are built with: the n values
+// The 8.8 stepping that both tables are built with: the n values
 // from just after a to b, written to out[0..n-1] (n is 4 or 64).
 void lerpSteps(int a, int b, int n, uint8_t* out);
 

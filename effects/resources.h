@@ -1,6 +1,6 @@
 #pragma once
 // Where the effects find their data: the 20 resources of the pack and the
-// work tables that the loader (Part 1.5) allocates from the extender and then
+// work tables that the loader allocates from the extender and then
 // has filled by the builders below.
 
 #include <cstdint>
@@ -22,12 +22,12 @@ extern uint8_t* textTexture;
 // Row y of overlayImage starts at OverlayRows[y]; static data, filled by the loader.
 extern uint8_t* OverlayRows[200];
 
-// The builders the loader and the start-up call, in the order of Part 1.1.
-void buildBlendCube();       // fills BlendCube (Part 4.4)
-void generateNoiseFrames();  // fills noiseFrames (Part 4.6)
-void buildLerp4Table();      // fills Lerp4Table (Part 4.4)
-void fillOverlayRows();      // fills OverlayRows (Part 1.5)
-void uploadPalette();        // all of ShowPalette to the DAC (Part 4.4)
-void clearImageBuffers();    // the five shared image buffers to 0 (Part 4.1)
+// The builders the loader and the start-up call, in the order of start-up.
+void buildBlendCube();       // fills BlendCube
+void generateNoiseFrames();  // fills noiseFrames
+void buildLerp4Table();      // fills Lerp4Table
+void fillOverlayRows();      // fills OverlayRows
+void uploadPalette();        // all of ShowPalette to the DAC
+void clearImageBuffers();    // the five shared image buffers to 0
 
 }  // namespace effects

@@ -1,5 +1,5 @@
 #pragma once
-// The rotozoom, the four map-driven layers and the plane rotation (Part 4.2).
+// The rotozoom, the four map-driven layers and the plane rotation.
 
 #include <cstdint>
 

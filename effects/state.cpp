@@ -14,7 +14,7 @@
 namespace effects {
 
 void resetEffectsState() {
-  // Part 4.1 buffers and the loader's tables.
+  // The layer buffers and the loader's tables.
   clearImageBuffers();
   for (uint8_t*& resource : packResource) resource = nullptr;
   BlendCube = nullptr;
@@ -23,7 +23,7 @@ void resetEffectsState() {
   for (uint8_t*& row : OverlayRows) row = nullptr;
   std::memset(Lerp4Table, 0, sizeof Lerp4Table);
 
-  // Part 4.2.
+  // Rotozoom and map layers.
   rotationZ = 0;
   rotoAngle = 0;
   rotoZoomPhase = 0;
@@ -34,18 +34,18 @@ void resetEffectsState() {
   mapShiftU = 0;
   mapShiftV = 0;
 
-  // Part 4.3.
+  // Text.
   font = defaultFont();
   textSource = nullptr;
   wordIndex = 0;
   wordFlashPhase = 0;
   wordFlashToggle = 0;
 
-  // Part 4.4.
+  // Palette.
   flashTargetBlock = 0;
   blendAmount = 0;
 
-  // Part 4.5.
+  // Pictures and animation.
   animationResource = nullptr;
   animationFrame = 0;
   animationAdvance = 0;
@@ -53,10 +53,10 @@ void resetEffectsState() {
   std::memset(animationFrameBuffer, 0, sizeof animationFrameBuffer);
   std::memset(animationDeltaBuffer, 0, sizeof animationDeltaBuffer);
 
-  // Part 4.6.
+  // Noise.
   noiseOffset = 0;
 
-  // Part 4.7.
+  // Gear.
   gearSpin = 0;
   rotationX = 0;
   rotationY = 0;

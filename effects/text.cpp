@@ -29,7 +29,7 @@ Glyph glyphOf(uint8_t code) {
   return {record[0] | (record[1] << 8), record[2] | (record[3] << 8), record + 4};
 }
 
-// Line layout of Part 4.3. The pen is a byte offset into the destination of
+// Line layout. The pen is a byte offset into the destination of
 // `limit` bytes; a glyph whose rectangle would reach past the end is not drawn
 // (the show's texts never come near it).
 template <typename Blit>

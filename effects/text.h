@@ -1,6 +1,6 @@
 #pragma once
 // Text with the show's proportional font: on 320-wide images, into
-// textTexture, and the word flash (Part 4.3).
+// textTexture, and the word flash.
 
 #include <cstdint>
 

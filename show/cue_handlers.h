@@ -45,7 +45,7 @@ void cueRotoTextB3();
 void cueFinale();
 void cueGearNoise();
 
-// Pulses the 64 effect colours toward the next palette block (Part 1.3).
+// Pulses the 64 effect colours toward the next palette block.
 void flashStep();
 // The picture fade of cuePicture0..2: fadeFraction + 140, partPhase - 1 on a wrap.
 void pictureFadeStep();

@@ -20,7 +20,7 @@ namespace {
 
 using namespace effects;
 
-// The rotozoom settings of a routine (Part 1.4), and rotationZ from rotoAngle
+// The rotozoom settings of a routine, and rotationZ from rotoAngle
 // immediately before the texture is drawn.
 void rotozoomPrep(uint8_t zoomShift, uint8_t valueShift) {
   rotoZoomShift = zoomShift;

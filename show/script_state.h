@@ -1,6 +1,6 @@
 #pragma once
-// The script variables of the cue handlers (Part 1.3) and the private state
-// of the frame routines (Part 1.4).
+// The script variables of the cue handlers and the private state
+// of the frame routines.
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Part 4.7: the gear's model, transform, projection and glow lines.
+// The gear's model, transform, projection and glow lines.
 
 #include <gtest/gtest.h>
 

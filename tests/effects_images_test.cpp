@@ -1,4 +1,4 @@
-// Part 4.5: run decoding, animation steps, the upscaler and the sequence.
+// Run decoding, animation steps, the upscaler and the sequence.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Part 4.1: the feedback compositor, the dimming operations and presentation.
+// The feedback compositor, the dimming operations and presentation.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Part 4.6: the noise frames, their window and addNoiseAndBase.
+// The noise frames, their window and addNoiseAndBase.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Part 4.4: the palette, the flash blend and the blend tables.
+// The palette, the flash blend and the blend tables.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Part 4.2: the trigonometric tables, the rotozoom and the map layers.
+// The trigonometric tables, the rotozoom and the map layers.
 
 #include <gtest/gtest.h>
 

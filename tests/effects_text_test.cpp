@@ -1,4 +1,4 @@
-// Part 4.3: the line layout, the glyph blitters and the word flash, with a
+// The line layout, the glyph blitters and the word flash, with a
 // tiny font of the test's own.
 
 #include <gtest/gtest.h>
