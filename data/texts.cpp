@@ -107,7 +107,7 @@ const char WordTable[WordCount][WordBytes] = {
     "       art       ",
     "                 ",
     "      ZOLM       ",
-    "      uvrik      ",
+    "     Tuvrik      ",
     "     forever     ",
     "    and ever     ",
     "                 ",

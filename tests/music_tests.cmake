@@ -1,0 +1,8 @@
+# The music tool: the module's shape and samples, where its sections land
+# on the show's ticks, its levels through the mixer's arithmetic, and a
+# second player (libopenmpt) taking it in.
+pkg_check_modules(LIBOPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
+add_executable(tuvrik_music_tests ${CMAKE_CURRENT_LIST_DIR}/music_module_test.cpp)
+target_link_libraries(tuvrik_music_tests PRIVATE tuvrik_music_render PkgConfig::LIBOPENMPT
+                      GTest::gtest_main)
+gtest_discover_tests(tuvrik_music_tests DISCOVERY_TIMEOUT 60)
