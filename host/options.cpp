@@ -18,6 +18,15 @@ bool parseNumber(std::string_view text, T min, T max, T& out) {
   return true;
 }
 
+bool endsWithWav(std::string_view path) {
+  const std::string_view ext = path.substr(path.size() - 4);
+  if (ext[0] != '.') return false;
+  for (size_t i = 1; i < 4; ++i) {
+    if ((ext[i] | 0x20) != "wav"[i - 1]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string helpText() {
@@ -32,6 +41,8 @@ std::string helpText() {
          "                          0 = as fast as possible, realtime only)\n"
          "  --snapshot=TICK:FILE.png  save the screen at the first frame shown at or\n"
          "                          after that tick (35 ticks a second; repeatable)\n"
+         "  --record=FILE.wav       record what the sound card plays (in a headless\n"
+         "                          run sample-exact with the machine's clock)\n"
          "  --escape-at=TICK        hold Escape from that tick on\n"
          "  --fullscreen            start in full screen (Alt+Enter or F11 toggle it)\n"
          "  --scale=N               window size in multiples of 320x240 (default 3)\n"
@@ -96,6 +107,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         return fail("--snapshot takes TICK:FILE.png");
       }
       o.snapshots.push_back({tick, std::string(value.substr(colon + 1))});
+    } else if (name == "--record") {
+      if (needsValue() || value.size() <= 4 || !endsWithWav(value)) {
+        return fail("--record takes FILE.wav");
+      }
+      o.recordPath = std::string(value);
     } else if (name == "--conventional-memory") {
       if (needsValue() || !parseNumber(value, 0u, 512u, o.conventionalMemoryKb)) {
         return fail("--conventional-memory takes a size in KB from 0 to 512");

@@ -18,6 +18,7 @@ struct Options {
   bool headless = false;
   int fps = 70;
   std::vector<SnapshotRequest> snapshots;
+  std::string recordPath;  // .wav: what the sound card plays
   std::optional<uint32_t> escapeAt;
   bool fullscreen = false;
   int scale = 3;

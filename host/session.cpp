@@ -6,15 +6,38 @@
 #include <iostream>
 #include <memory>
 
+#include "host/audio_device.h"
 #include "host/headless.h"
 #include "host/realtime.h"
 #include "host/run_controls.h"
 #include "host/terminal_console.h"
 #include "host/text_screen.h"
+#include "host/wav_writer.h"
 #include "platform/extender.h"
 #include "show/program.h"
+#include "show/sound_setup.h"
+#include "sound/commands.h"
 
 namespace host {
+
+namespace {
+
+// The sound card's frames to the recorder and the audio device.
+class AudioOutputs final : public platform::AudioSink {
+ public:
+  AudioOutputs(platform::AudioSink* recorder, platform::AudioSink* device)
+      : recorder_(recorder), device_(device) {}
+  void audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) override {
+    if (recorder_) recorder_->audioFrames(samples, channels, frameRateHz);
+    if (device_) device_->audioFrames(samples, channels, frameRateHz);
+  }
+
+ private:
+  platform::AudioSink* recorder_;
+  platform::AudioSink* device_;
+};
+
+}  // namespace
 
 platform::MachineConfig machineConfig(const Options& options, const std::string& executablePath,
                                       char** environment) {
@@ -64,17 +87,51 @@ int runShow(const Options& options, const std::string& executablePath, char** en
     frontend = std::move(window);
   }
 
+  std::unique_ptr<WavWriter> recorder;
+  if (!options.recordPath.empty()) {
+    std::string error;
+    recorder = WavWriter::create(options.recordPath, error);
+    if (!recorder) {
+      std::cerr << "tuvrik: " << error << '\n';
+      return 1;
+    }
+  }
+  std::unique_ptr<AudioDevice> audio;
+  if (!options.headless) audio = std::make_unique<AudioDevice>();
+  AudioOutputs audioOutputs(recorder.get(), audio.get());
+  machine.sbDsp.setSink(&audioOutputs);
+
   show::resetShowState();
+  // The sound card question is answered from the command line until the
+  // start-up dialogue asks it.
+  show::soundSetup.port = config.sbPort;
+  show::soundSetup.irq = static_cast<uint8_t>(config.sbIrq);
+  if (options.sound == "none") {
+    show::soundSetup.enabled = false;
+  } else if (options.sound == "sbpro") {
+    show::soundSetup.deviceByte = 2;
+  } else if (options.sound == "gus") {
+    std::cerr << "tuvrik: the Gravis Ultrasound output is not available yet; use --sound=sb, "
+                 "sbpro or none.\n";
+    return 1;
+  }
   int status;
   {
     platform::MachineScope scope(machine);
     status = machine.run(show::programEntry);
   }
+  machine.sbDsp.setSink(nullptr);
+  if (audio && !audio->error().empty()) std::cerr << "tuvrik: " << audio->error() << '\n';
+  audio.reset();
   frontend.reset();  // the window closes before the text comes out
 
   std::cout << formatTextScreen(machine.vga.textMemory(), isatty(STDOUT_FILENO) != 0);
   std::cout.flush();
   for (const std::string& error : controls.errors()) std::cerr << "tuvrik: " << error << '\n';
+  if (recorder && !recorder->finish()) {
+    std::cerr << "tuvrik: the recording " << options.recordPath << " could not be written\n";
+    if (status == 0) status = 1;
+  }
   if (status == 0 && !controls.errors().empty()) status = 1;
   return status;
 }

@@ -43,11 +43,20 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<Clock> clock)
       memory(config.conventionalPoolBytes, config.extendedPoolBytes),
       pit(*clock_),
       vga(memory, *clock_),
-      dos(memory, vga, config.files) {
+      dos(memory, vga, config.files),
+      dma(memory),
+      sbDsp(dma, pic, config.sbIrq, config.sbDma) {
   pic.installPorts(ports);
   pit.installPorts(ports);
   vga.installPorts(ports);
   keyboard.installPorts(ports);
+  dma.installPorts(ports);
+  sbMixer.installPorts(ports, config.sbPort);
+  sbDsp.installPorts(ports, config.sbPort);
+  dma.beforeAccess = [this] { syncSound(); };
+  sbMixer.beforeAccess = [this] { syncSound(); };
+  sbDsp.beforeAccess = [this] { syncSound(); };
+  sbMixer.outputControlWritten = [this](bool stereo) { sbDsp.setStereo(stereo); };
   vga.waitForRetraceEdge = [this](int64_t edgeNs) { waitForRetraceEdge(edgeNs); };
   keyboard.beforeDataRead = [this] { passEnd(); };
   std::copy(BiosIrqHandlers.begin(), BiosIrqHandlers.end(), vectors_);
@@ -103,8 +112,19 @@ void Machine::deliverInterrupts() {
 }
 
 void Machine::runUntil(int64_t timeNs) {
+  // What the program's own port writes raised (a DSP's F2h) runs first.
+  deliverInterrupts();
   for (;;) {
     const int64_t edge = pit.nextEdgeNs();
+    const int64_t target = std::min(edge, timeNs);
+    // The card plays up to the next timer edge, or to the byte that raises
+    // its interrupt, which then runs at that moment.
+    const SbDsp::RunResult played = sbDsp.runUntil(target);
+    if (played.raisedIrq) {
+      clock_->advanceTo(played.reachedNs);
+      deliverInterrupts();
+      if (played.reachedNs < target) continue;
+    }
     if (edge > timeNs) break;
     clock_->advanceTo(edge);
     pit.edgeDelivered();
@@ -112,6 +132,14 @@ void Machine::runUntil(int64_t timeNs) {
     deliverInterrupts();
   }
   clock_->advanceTo(timeNs);
+}
+
+void Machine::syncSound() {
+  // An interrupt raised on the way stays latched in the PIC until the next
+  // point where interrupts are delivered.
+  const int64_t now = clock_->nowNs();
+  while (sbDsp.runUntil(now).reachedNs < now) {
+  }
 }
 
 void Machine::passEnd() {

@@ -8,6 +8,11 @@
 // the end of each pass of the main loop (its poll of port 0x60) and inside
 // its waits (a poll of the retrace bit). The machine paces the main loop to at
 // most `fps` passes a second.
+//
+// The Sound Blaster is run on the same thread, in step with that time: its
+// DSP reads the DMA ring that the show writes with plain stores, so it must
+// not run anywhere else. What it plays goes to an AudioSink, which hands it
+// on to the frontends.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dma.h"
 #include "platform/dos.h"
 #include "platform/irq_handler.h"
 #include "platform/keyboard.h"
@@ -22,6 +28,8 @@
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "platform/port_bus.h"
+#include "platform/sb_dsp.h"
+#include "platform/sb_mixer.h"
 #include "platform/vga.h"
 
 namespace platform {
@@ -32,6 +40,10 @@ struct MachineConfig {
   int fps = 70;  // passes of the main loop per second; 0 = unpaced
   std::vector<std::string> environment;  // NAME=VALUE, as the host has them
   FileSystemConfig files;
+  // The Sound Blaster Pro: I/O base, IRQ line and 8-bit DMA channel (0..3).
+  uint16_t sbPort = 0x220;
+  int sbIrq = 7;
+  int sbDma = 1;
 };
 
 enum class TimePoint { PassEnd, RetraceWait };
@@ -62,8 +74,13 @@ class Machine {
   // Runs the handlers of whatever the PICs can deliver now.
   void deliverInterrupts();
 
-  // Lets machine time run to `timeNs`, delivering IRQ 0 at each timer edge.
+  // Lets machine time run to `timeNs`, delivering IRQ 0 at each timer edge
+  // and the sound card's interrupts at the output byte that raises them.
   void runUntil(int64_t timeNs);
+  // Brings the sound card up to the clock's present: run before each access
+  // to its ports and the DMA controller's, so that every register write lands
+  // on the right output byte.
+  void syncSound();
   // The end of a pass of the show's main loop: pacing, then the frontend.
   void passEnd();
   int64_t passesEnded() const { return passes_; }
@@ -81,6 +98,9 @@ class Machine {
   Vga vga;
   Keyboard keyboard;
   Dos dos;
+  Dma8237 dma;
+  SbMixer sbMixer;
+  SbDsp sbDsp;
 
  private:
   void waitForRetraceEdge(int64_t edgeNs);

@@ -2,13 +2,17 @@
 
 #include <array>
 
+#include "effects/resources.h"
 #include "effects/rotozoom.h"
 #include "effects/state.h"
 #include "platform/extender.h"
 #include "show/cue_handlers.h"
 #include "show/frame_routines.h"
+#include "show/loader.h"
+#include "show/sound_setup.h"
 #include "show/tick_timer.h"
 #include "show/vga_ports.h"
+#include "sound/commands.h"
 
 namespace show {
 
@@ -50,11 +54,18 @@ void programEntry() {
 
 void main() {
   platform::enableInterrupts();
-  // Sound device selection, the resource pack, the module and the player's
-  // start-up join here with their parts of the program.
+  // Sound device selection joins here with the dialogue.
+  loadResourcePack();
+  loadMusic();
+  effects::buildLerp4Table();
   platform::setVideoMode(0x13);
+  effects::uploadPalette();
+  effects::clearImageBuffers();
+  if (soundSetup.enabled) sound::PlayerCommand(sound::Command::StartPlayback);
   startTimer();
   tickCounter = 0;
+  // The song goes on from order entry 0 once the pattern it started with ends.
+  sound::musicPlayer.state.nextOrder = 0;
 
   for (;;) {
     currentFrameRoutine();
@@ -64,6 +75,7 @@ void main() {
 
   stopTimer();
   fadeOutEffectColours();
+  if (soundSetup.enabled) sound::PlayerCommand(sound::Command::StopPlayback);
   platform::setVideoMode(0x03);
   printHex(effects::rotoOffsetU, 6);
   exitToDos();
@@ -109,6 +121,8 @@ void resetShowState() {
   resetTickTimer();
   resetScriptState();
   effects::resetEffectsState();
+  sound::resetSoundState();
+  soundSetup = SoundSetup{};
 }
 
 }  // namespace show

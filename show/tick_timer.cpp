@@ -5,6 +5,7 @@
 #include "effects/noise.h"
 #include "platform/extender.h"
 #include "show/cue_handlers.h"
+#include "sound/commands.h"
 
 namespace show {
 
@@ -68,7 +69,9 @@ void tickInterrupt() {
   platform::outb(MasterPicCommand, EndOfInterrupt);
   const uint32_t tick = ++tickCounter;
   if (tick <= data::LastCueTick) CueTimeline[tick]();
-  // The mixer poll joins here, after the cue, with the sound output.
+  // The Sound Blaster mixer catches up with the DMA position on every tick,
+  // well within the ring's 4096 bytes.
+  sound::PlayerCommand(sound::Command::PollOutput);
   effects::noiseOffset += effects::NoiseOffsetStep;
   if (effects::noiseOffset >= effects::NoiseOffsetLimit) effects::noiseOffset = 0;
 }

@@ -42,7 +42,7 @@ struct ShowFixture {
     return digits;
   }
 
-  TestMachine t;
+  TestMachine t{showFiles()};
   uint8_t* pack = nullptr;
 };
 

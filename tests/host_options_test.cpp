@@ -54,12 +54,38 @@ TEST(Options, RejectedCommandLines) {
   }
 }
 
+TEST(Options, RecordTakesAWavFile) {
+  struct Case {
+    const char* arg;
+    const char* path;  // nullptr: refused
+  } cases[] = {
+      {"--record=show.wav", "show.wav"},
+      {"--record=dir/Show.WAV", "dir/Show.WAV"},
+      {"--record=a:b.wav", "a:b.wav"},
+      {"--record=show.mp3", nullptr},
+      {"--record=show.wavx", nullptr},
+      {"--record=.wav", nullptr},
+      {"--record=", nullptr},
+      {"--record", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto r = parseOptions({c.arg});
+    if (c.path) {
+      EXPECT_EQ(r.error, "") << c.arg;
+      EXPECT_EQ(r.options.recordPath, c.path) << c.arg;
+    } else {
+      EXPECT_NE(r.error, "") << c.arg << " accepted";
+    }
+  }
+  EXPECT_EQ(parseOptions({}).options.recordPath, "") << "no recording by default";
+}
+
 TEST(Options, HelpListsEveryOption) {
   const std::string help = host::helpText();
   for (const char* option :
        {"--sound=", "--headless", "--fps=", "--snapshot=", "--escape-at=", "--fullscreen",
-        "--scale=", "--no-aspect", "--conventional-memory=", "--extended-memory=", "--help",
-        "--version"}) {
+        "--scale=", "--no-aspect", "--conventional-memory=", "--extended-memory=", "--record=",
+        "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

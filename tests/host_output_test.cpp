@@ -105,7 +105,7 @@ TEST(Snapshot, UnwritablePathIsReported) {
 }
 
 TEST(Snapshot, TakenAtTheFirstFrameAtOrAfterItsTick) {
-  TestMachine t;
+  TestMachine t(testing_support::showFiles());
   const std::string path =
       (std::filesystem::temp_directory_path() / "tuvrik-snapshot-tick.png").string();
   std::filesystem::remove(path);

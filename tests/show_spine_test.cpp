@@ -190,18 +190,20 @@ ProgramRun runProgram(TestMachine& t) {
 }
 
 TEST(Program, RunsTo6100TicksThenFadesAndPrintsTheDigits) {
-  TestMachine t;
+  TestMachine t(testing_support::showFiles());
   effects::rotoOffsetU = 0xB0;
   const ProgramRun run = runProgram(t);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.lastTick, 6100u);
-  EXPECT_NEAR(static_cast<double>(run.passes), 6100 / 35.0 * 70, 3.0);
+  // 70 passes a second, but the strobe part's passes last five retraces each.
+  EXPECT_GT(run.passes, 12'100);
+  EXPECT_LE(run.passes, 12'200);
   EXPECT_EQ(t.machine.vga.mode(), 0x03);
   const uint8_t* text = t.machine.vga.textMemory();
   std::string digits;
   for (int cell = 4; cell <= 11; ++cell) digits += static_cast<char>(text[2 * cell]);
   EXPECT_EQ(digits, "000000B0");
-  EXPECT_TRUE(t.console.output.empty());
+  EXPECT_EQ(t.console.output.substr(0, 19), " Loading module...\n");
 }
 
 TEST(Program, EscapeEndsTheShowOnlyWhileHeldAtTheEndOfAFrame) {
@@ -218,7 +220,7 @@ TEST(Program, EscapeEndsTheShowOnlyWhileHeldAtTheEndOfAFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestMachine t;
+    TestMachine t(testing_support::showFiles());
     if (c.heldBeforeShow) t.machine.keyboard.receive(0x01);
     t.observer.onPass = [&] {
       if (t.machine.passesEnded() != c.pressAtPass) return;
@@ -240,7 +242,7 @@ TEST(Program, EscapeEndsTheShowOnlyWhileHeldAtTheEndOfAFrame) {
 }
 
 TEST(Program, ExitRestoresVectorsAndInterruptMasks) {
-  TestMachine t;
+  TestMachine t(testing_support::showFiles());
   platform::outb(0x21, 0xB8);
   platform::outb(0xA1, 0x8D);
   const uint32_t ctrlBreak = platform::getRealModeVector(0x1B);
@@ -269,7 +271,7 @@ TEST(Program, ExitRestoresVectorsAndInterruptMasks) {
 
 TEST(Program, HeadlessRunsAreReproducible) {
   auto digest = [] {
-    TestMachine t;
+    TestMachine t(testing_support::showFiles());
     uint64_t hash = 1469598103934665603ull;
     t.observer.onPass = [&] {
       hash = (hash ^ show::tickCounter ^ static_cast<uint64_t>(t.now())) * 1099511628211ull;

@@ -36,6 +36,15 @@ class CallbackObserver final : public platform::MachineObserver {
   std::function<void()> onWait;
 };
 
+// A machine configuration under which DOS finds the show's files as the
+// build made them: the pack, and the program file with the module at its end.
+inline platform::MachineConfig showFiles() {
+  platform::MachineConfig config;
+  config.files.searchDirectories = {TUVRIK_PACK_DIR};
+  config.files.aliases["TUVRIK.EXE"] = TUVRIK_PROGRAM_FILE;
+  return config;
+}
+
 struct TestMachine {
   explicit TestMachine(platform::MachineConfig config = {})
       : machine(config, std::make_unique<platform::VirtualClock>()), scope(machine) {

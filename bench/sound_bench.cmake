@@ -1,0 +1,2 @@
+add_executable(tuvrik_sound_bench ${CMAKE_CURRENT_LIST_DIR}/sound_bench.cpp)
+target_link_libraries(tuvrik_sound_bench PRIVATE tuvrik_sound benchmark::benchmark_main)

@@ -1,0 +1,122 @@
+#pragma once
+// The Sound Blaster Pro's DSP (version 3.02): reset, the command protocol,
+// the time constant, 8-bit DMA output in single-cycle, auto-init and
+// high-speed modes, and its interrupt. Ports, as offsets from the base:
+// 6 reset, A read data, C write command/data (read: write-buffer status),
+// E read-buffer status (reading it acknowledges the interrupt).
+//
+// Time: the DSP takes one byte per time-constant period from its DMA channel
+// and sends it to its output. The machine runs it with runUntil, which stops
+// right after a byte that raised the interrupt so that the interrupt can be
+// delivered at that moment.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/audio_sink.h"
+#include "platform/dma.h"
+#include "platform/pic.h"
+#include "platform/port_bus.h"
+
+namespace platform {
+
+class SbDsp final : public IoDevice {
+ public:
+  static constexpr uint8_t ResetAnswer = 0xAA;
+  static constexpr uint8_t VersionMajor = 3;
+  static constexpr uint8_t VersionMinor = 2;
+
+  SbDsp(Dma8237& dma, Pic& pic, int irq, int dmaChannel)
+      : dma_(dma), pic_(pic), irq_(irq), dmaChannel_(dmaChannel) {}
+  void installPorts(PortBus& bus, uint16_t base);
+  uint8_t read8(uint16_t port) override;
+  void write8(uint16_t port, uint8_t value) override;
+
+  // Plays the byte periods that end at or before timeNs, stopping right
+  // after a byte that raised the interrupt. Times already played return at
+  // once.
+  struct RunResult {
+    int64_t reachedNs;  // timeNs, or the end of the byte that raised the interrupt
+    bool raisedIrq;
+  };
+  RunResult runUntil(int64_t timeNs);
+  // The time up to which the DSP has played.
+  int64_t playedUntilNs() const { return playedNs_; }
+
+  // From the mixer: stereo output, and a restart of the left/right order.
+  void setStereo(bool stereo);
+  void setSink(AudioSink* sink) { sink_ = sink; }
+
+  // Set by the machine: the DSP is brought up to the moment of each access.
+  std::function<void()> beforeAccess;
+
+  // State, for tests and frontends.
+  bool speakerOn() const { return speakerOn_; }
+  uint8_t timeConstant() const { return timeConstant_; }
+  int64_t bytePeriodNs() const { return periodNs_; }
+  bool transferring() const { return transfer_ != Transfer::None; }
+  bool autoInit() const { return autoInit_; }
+  bool highSpeed() const { return highSpeed_; }
+  bool irqAsserted() const { return irqAsserted_; }
+  uint32_t blockLength() const { return blockLength_; }
+  uint32_t blockBytesDone() const { return blockDone_; }
+
+ private:
+  enum class Transfer { None, Dma, Silence };
+
+  void reset();
+  void command(uint8_t cmd, const uint8_t* params);
+  void startTransfer(Transfer kind, bool autoInit);
+  void setTimeConstant(uint8_t tc);
+  bool raiseIrq();  // true when the line rose (it was not already asserted)
+  bool playByte();  // one byte period; true when it raised the interrupt
+  void emit(uint8_t byte);
+  void flush();
+
+  Dma8237& dma_;
+  Pic& pic_;
+  int irq_;
+  int dmaChannel_;
+  AudioSink* sink_ = nullptr;
+
+  // The command being received: its byte and the parameters so far.
+  bool inReset_ = false;
+  int pendingCommand_ = -1;
+  std::array<uint8_t, 2> params_{};
+  int paramsHave_ = 0;
+  std::deque<uint8_t> readBuffer_;
+  uint8_t lastRead_ = 0xFF;
+
+  bool speakerOn_ = false;
+  bool highSpeed_ = false;
+  bool irqAsserted_ = false;
+  uint8_t timeConstant_ = 0;
+  // One block-length register, loaded by 48h and by the length bytes of the
+  // single-cycle commands; the auto-init and high-speed commands use it.
+  uint32_t blockLength_ = 0x800;
+  Transfer transfer_ = Transfer::None;
+  bool autoInit_ = false;
+  bool leaveAutoInit_ = false;
+  bool paused_ = false;
+  uint32_t blockDone_ = 0;
+  uint8_t dacLevel_ = 0x80;
+
+  // The byte clock: periods counted from clockOriginNs_ at periodNs_ each;
+  // it runs once a time constant is set.
+  int64_t periodNs_ = 0;
+  int64_t clockOriginNs_ = 0;
+  int64_t periodsDone_ = 0;
+  int64_t playedNs_ = 0;
+
+  bool stereo_ = false;
+  bool nextIsRight_ = false;
+  uint8_t pendingLeft_ = 0x80;
+  std::vector<uint8_t> output_;
+  int outputChannels_ = 1;
+  uint32_t outputRateHz_ = 0;
+};
+
+}  // namespace platform

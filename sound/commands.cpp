@@ -1,0 +1,160 @@
+#include "sound/commands.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/extender.h"
+#include "player/module.h"
+#include "player/sequencer.h"
+#include "sound/mixer.h"
+#include "sound/sb_output.h"
+
+namespace sound {
+
+player::Player musicPlayer;
+uint16_t soundPort = 0x210;
+uint8_t soundIrq = 7;
+platform::IrqHandler irqRoutine = nullptr;
+
+namespace {
+
+platform::IrqHandler savedIrqHandler = nullptr;
+uint32_t savedRealModeVector = 0;
+// The card's real-mode stub, in the program's memory below 1 MB after the
+// timer's.
+constexpr uint32_t SoundIrqStubOffset = 0x20;
+
+constexpr uint16_t MixerAddress = 0x04;
+constexpr uint16_t MixerData = 0x05;
+constexpr uint8_t MixerOutputControl = 0x0E;
+constexpr uint8_t MixerStereo = 0x22;
+constexpr uint8_t MixerMono = 0x20;
+
+using Routine = CommandResult (*)(const CommandArguments&);
+
+player::PlayerState& state() {
+  return musicPlayer.state;
+}
+bool onGravisUltrasound() {
+  return state().deviceKind == GravisUltrasound;
+}
+bool isPlaying() {
+  return (state().playerFlags & player::playing) != 0;
+}
+
+CommandResult succeed(const CommandArguments&) {
+  return {};
+}
+
+CommandResult initDevice(const CommandArguments& a) {
+  player::PlayerState& s = state();
+  if (a.deviceByte & DeviceStereo) s.playerFlags |= player::stereo;
+  s.deviceKind = a.deviceByte & DeviceKindMask;
+  soundPort = a.port;
+  soundIrq = a.irq;
+  // The Gravis Ultrasound output is not part of this program yet: its
+  // device refuses to start, and the loader ends the program.
+  if (onGravisUltrasound()) return {false, 0};
+  if (s.deviceKind == SoundBlasterPro) {
+    platform::outb(static_cast<uint16_t>(soundPort + MixerAddress), MixerOutputControl);
+    platform::outb(static_cast<uint16_t>(soundPort + MixerData),
+                   (s.playerFlags & player::stereo) ? MixerStereo : MixerMono);
+  }
+  // The DSP runs at the table rate; in stereo a frame takes two bytes.
+  s.mixRate = RateTable[std::min<uint8_t>(a.rateIndex, RateCount - 1)];
+  if (s.playerFlags & player::stereo) s.mixRate >>= 1;
+  if (!allocateOutputBuffers()) return {false, 0};
+  if (!dspInit(a.rateIndex)) return {false, 0};
+  irqRoutine = sbInterrupt;
+  return {};
+}
+
+CommandResult startPlayback(const CommandArguments&) {
+  if (isPlaying()) return {};
+  // The GUS never gets past InitDevice (see there), so it never starts.
+  if (onGravisUltrasound()) return {};
+  player::processRow(musicPlayer);
+  player::setTickTiming(musicPlayer);
+  renderSpan(0, RingBytes);
+  savedIrqHandler = platform::getIrqVector(soundIrq);
+  platform::setIrqVector(soundIrq, irqRoutine);
+  savedRealModeVector = platform::installRealModeIrqStub(
+      soundIrq, irqRoutine, platform::programLowArea() + SoundIrqStubOffset);
+  platform::setIrqMask(soundIrq, false);
+  sbStartOutput();
+  state().playerFlags |= player::playing;
+  return {};
+}
+
+CommandResult stopPlayback(const CommandArguments&) {
+  if (!isPlaying()) return {};
+  state().playerFlags &= ~player::playing;
+  sbStopOutput();
+  // The mask bit stays as it is: the program's exit restores all of them.
+  platform::restoreRealModeIrqVector(soundIrq, savedRealModeVector);
+  platform::setIrqVector(soundIrq, savedIrqHandler);
+  return {};
+}
+
+CommandResult pollOutput(const CommandArguments&) {
+  // Every music tick of the Sound Blaster path happens in here.
+  if (onGravisUltrasound() || !isPlaying()) return {};
+  refillRing();
+  return {};
+}
+
+CommandResult getPosition(const CommandArguments&) {
+  const player::PlayerState& s = state();
+  return {true, (s.nextOrder - 1) * 64 + (uint32_t{s.row} - 1)};
+}
+
+CommandResult loadModule(const CommandArguments& a) {
+  if (!player::initModule(musicPlayer, a.moduleImage)) return {false, 0};
+  // The GUS would upload the samples here; it refused at InitDevice.
+  if (onGravisUltrasound()) return {false, 0};
+  return {};
+}
+
+CommandResult jumpToOrder(const CommandArguments& a) {
+  return {player::seekOrder(musicPlayer, a.order), 0};
+}
+
+CommandResult setAmplification(const CommandArguments& a) {
+  state().amplification = a.amplification;
+  buildMixTables(musicPlayer);
+  return {};
+}
+
+constexpr std::array<Routine, CommandCount> CommandTable = {
+    succeed,           // 0
+    initDevice,        // 1
+    startPlayback,     // 2
+    stopPlayback,      // 3
+    pollOutput,        // 4
+    getPosition,       // 5
+    succeed,           // 6
+    loadModule,        // 7
+    jumpToOrder,       // 8
+    succeed,           // 9
+    setAmplification,  // 10
+};
+
+}  // namespace
+
+CommandResult PlayerCommand(uint8_t number, const CommandArguments& arguments) {
+  if (number >= CommandTable.size()) return {};
+  return CommandTable[number](arguments);
+}
+
+void resetSoundState() {
+  musicPlayer = player::Player{};
+  soundPort = 0x210;
+  soundIrq = 7;
+  irqRoutine = nullptr;
+  savedIrqHandler = nullptr;
+  savedRealModeVector = 0;
+  resetMixer();
+  resetSbOutput();
+}
+
+}  // namespace sound

@@ -1,0 +1,67 @@
+#pragma once
+// The one entry point through which the show drives the music player and
+// its output: PlayerCommand with a command number 0..10 and its arguments.
+
+#include <cstdint>
+#include <span>
+
+#include "platform/irq_handler.h"
+#include "player/state.h"
+
+namespace sound {
+
+enum class Command : uint8_t {
+  InitDevice = 1,
+  StartPlayback = 2,
+  StopPlayback = 3,
+  PollOutput = 4,
+  GetPosition = 5,
+  LoadModule = 7,
+  JumpToOrder = 8,
+  SetAmplification = 10,
+};
+inline constexpr uint8_t CommandCount = 11;
+
+// The values of deviceKind.
+enum SoundDevice : uint8_t {
+  SoundBlaster = player::deviceSoundBlaster,
+  GravisUltrasound = player::deviceGravisUltrasound,
+  SoundBlasterPro = player::deviceSoundBlasterPro,
+};
+// deviceByte: bits 0..5 the device kind, bit 7 asks for stereo.
+inline constexpr uint8_t DeviceKindMask = 0x3F;
+inline constexpr uint8_t DeviceStereo = 0x80;
+
+// Each command reads only its own arguments.
+struct CommandArguments {
+  uint8_t deviceByte = SoundBlaster;  // InitDevice
+  uint8_t rateIndex = 6;              // InitDevice: index into RateTable
+  uint8_t irq = 7;                    // InitDevice
+  uint16_t port = 0x220;              // InitDevice
+  std::span<uint8_t> moduleImage;     // LoadModule: the whole ModuleImage buffer
+  uint8_t order = 0;                  // JumpToOrder
+  uint8_t amplification = 48;         // SetAmplification
+};
+
+struct CommandResult {
+  bool success = true;
+  uint32_t value = 0;  // GetPosition
+};
+
+// Numbers above 10, and 0, 6 and 9, do nothing and report success.
+CommandResult PlayerCommand(uint8_t number, const CommandArguments& arguments = {});
+inline CommandResult PlayerCommand(Command command, const CommandArguments& arguments = {}) {
+  return PlayerCommand(static_cast<uint8_t>(command), arguments);
+}
+
+// The player that the commands drive.
+extern player::Player musicPlayer;
+// Set by InitDevice.
+extern uint16_t soundPort;
+extern uint8_t soundIrq;
+extern platform::IrqHandler irqRoutine;
+
+// Puts the player and the sound output back to their state at program start.
+void resetSoundState();
+
+}  // namespace sound

@@ -1,0 +1,25 @@
+#pragma once
+// The mixer's inner loop: one run of one channel.
+
+#include <cstdint>
+
+namespace sound {
+
+// What one run of a channel works on, kept in registers by the frame copies.
+struct FrameRegisters {
+  const uint8_t* data;
+  uint32_t pos;
+  uint32_t frac;
+  uint32_t stepInt;
+  uint32_t stepFrac;
+  const int16_t* row;  // the volume row: one load gives VolumeTable[r][s]
+  uint16_t* acc;
+  uint32_t base;  // accumulator word of the run's first frame
+};
+
+// Mixes k frames (1..1024) into every word (mono) or every second word
+// (stereo) from `base`; moves pos, frac and base on past the run.
+void runCopiesMono(FrameRegisters& regs, uint32_t k);
+void runCopiesStereo(FrameRegisters& regs, uint32_t k);
+
+}  // namespace sound

@@ -1,0 +1,188 @@
+#include "sound/mixer.h"
+
+#include <algorithm>
+#include <new>
+
+#include "player/sequencer.h"
+#include "sound/mix_run.h"
+
+namespace sound {
+
+uint16_t* mixAccumulator = nullptr;
+int16_t* VolumeTable = nullptr;
+std::array<uint8_t, ClipTableSize> ClipTable{};
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr uint32_t MixerMemoryAlign = 512;
+constexpr uint32_t MaxVolumeRow = VolumeRows - 1;
+
+using RunCopies = void (*)(FrameRegisters&, uint32_t);
+RunCopies mixRun = runCopiesMono;
+uint32_t mixStride = 1;
+
+// The frames of a run, cut so that every byte it reads lies below
+// `available`: the run does not test per frame and may run past the
+// sample's limit, into its continuation bytes and, with a fast step, beyond.
+uint32_t readableRun(const player::ChannelState& ch, uint32_t pos, uint32_t frac, uint32_t k) {
+  if (k == 0 || ch.sampleData == nullptr) return 0;
+  const Wide start = Wide{pos} << 32 | frac;
+  const Wide step = Wide{ch.stepInt} << 32 | ch.stepFrac;
+  const Wide end = Wide{ch.sampleAvailable} << 32;
+  if (start + (k - 1) * step < end) return k;
+  if (start >= end) return 0;
+  const Wide readable = (end - start + step - 1) / step;  // step > 0 here
+  return static_cast<uint32_t>(std::min<Wide>(readable, k));
+}
+
+uint8_t clip(int32_t value) {
+  // The tables hold 0..2047; more channels than the module's eight at full
+  // volume could leave that range, so the index is held inside it.
+  return ClipTable[static_cast<uint32_t>(std::clamp<int32_t>(value, 0, ClipTableSize - 1))];
+}
+
+}  // namespace
+
+void setUpMixerMemory(uint8_t* block) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  uint8_t* usable = block + (MixerMemoryAlign - start % MixerMemoryAlign);
+  mixAccumulator = new (usable) uint16_t[MixAccumulatorWords];
+  VolumeTable = new (usable + MixAccumulatorWords * 2) int16_t[VolumeRows * 256];
+}
+
+void buildMixTables(const player::Player& p) {
+  if (p.state.deviceKind == player::deviceGravisUltrasound) return;
+  if (VolumeTable) {
+    for (uint32_t r = 0; r < VolumeRows; ++r) {
+      for (int32_t j = 0; j < 256; ++j) {
+        VolumeTable[r * 256 + j] = static_cast<int16_t>((j - 128) * static_cast<int32_t>(r) / 64);
+      }
+    }
+  }
+  uint32_t a = p.state.amplification & 0x7F;
+  if (a < 16) a = 16;
+  const uint32_t w = 32768 / a;
+  const uint32_t lo = (2048 - w) >> 1;
+  const uint32_t hi = lo + w;
+  for (uint32_t i = 0; i < ClipTableSize; ++i) {
+    if (i < lo) {
+      ClipTable[i] = 0;
+    } else if (i >= hi) {
+      ClipTable[i] = 255;
+    } else {
+      ClipTable[i] = static_cast<uint8_t>((i - lo) * 256 / w);
+    }
+  }
+}
+
+void setUpMixLoop(bool stereo) {
+  mixRun = stereo ? runCopiesStereo : runCopiesMono;
+  mixStride = stereo ? 2 : 1;
+}
+
+bool mixChannel(player::Player& p, uint8_t c, uint32_t frame, uint32_t n) {
+  player::ChannelState& ch = p.channels[c];
+  const uint32_t limit = ch.loopEnd != 0 ? ch.loopEnd : ch.sampleLength;
+  const uint32_t r =
+      std::min<uint32_t>((uint32_t{ch.volume} * p.state.globalVolume) >> 6, MaxVolumeRow);
+  // Stereo: the channel's side, every second word.
+  const uint32_t firstWord = mixStride == 2 ? 2 * frame + (ch.rightSide ? 1 : 0) : frame;
+  FrameRegisters regs{ch.sampleData, ch.samplePos,          ch.sampleFrac,  ch.stepInt,
+                      ch.stepFrac,   VolumeTable + r * 256, mixAccumulator, firstWord};
+  uint32_t remaining = n;
+  bool sounding = true;
+  for (;;) {
+    // The run's length is estimated from the whole step, 128 bytes beyond
+    // the limit allowed, so that no frame needs a test.
+    uint32_t k = remaining;
+    if (regs.stepInt != 0) k = std::min(remaining, (limit - regs.pos + 128) / regs.stepInt);
+    k = readableRun(ch, regs.pos, regs.frac, k);
+    if (k == 0) {
+      sounding = false;
+      break;
+    }
+    mixRun(regs, k);
+    remaining -= k;
+    if (regs.pos >= limit) {
+      // A loop keeps its length and phase: the overshoot carries over. A
+      // loop start at or above the limit is no loop at all.
+      if (ch.loopEnd != 0 && ch.loopStart < limit) {
+        regs.pos = ch.loopStart + (regs.pos - ch.loopStart) % (limit - ch.loopStart);
+      } else {
+        sounding = false;
+        break;
+      }
+    }
+    if (remaining == 0) break;
+  }
+  ch.samplePos = regs.pos;
+  ch.sampleFrac = regs.frac;
+  return sounding;
+}
+
+void mixChannels(player::Player& p, uint32_t frame, uint32_t n) {
+  const uint8_t count = player::activeChannels(p);
+  for (uint8_t c = 0; c < count; ++c) {
+    player::ChannelState& ch = p.channels[c];
+    if (!(ch.enabled == 1 && ch.sounding == 1)) {
+      ch.sounding = 0;
+      continue;
+    }
+    for (uint32_t done = 0; done < n; done += MaxRunFrames) {
+      // An ended channel leaves the rest of its frames silent.
+      if (!mixChannel(p, c, frame + done, std::min(MaxRunFrames, n - done))) {
+        ch.sounding = 0;
+        break;
+      }
+    }
+  }
+}
+
+void renderSpan(player::Player& p, uint8_t* out, uint32_t count) {
+  count = std::min(count, MixAccumulatorWords) & ~3u;
+  if (!mixAccumulator || !VolumeTable) {
+    std::fill_n(out, count, uint8_t{0x80});
+    return;
+  }
+  std::fill_n(mixAccumulator, count, MixSilence);
+  player::PlayerState& s = p.state;
+  const uint32_t frames = count / mixStride;
+  uint32_t frame = 0;
+  uint32_t need = frames;
+  uint32_t m = std::min(need, s.samplesToTick);
+  if (m > 0) mixChannels(p, frame, m);
+  frame += m;
+  while (m != need) {
+    need -= m;
+    player::playerTick(p);
+    // A tick length of 0 cannot come from the player's rates; it would stall
+    // the span, so such a tick lasts one frame.
+    m = std::min(std::max<uint32_t>(s.samplesToTick, 1), need);
+    mixChannels(p, frame, m);
+    frame += m;
+  }
+  s.samplesToTick = s.samplesToTick > m ? s.samplesToTick - m : 0;
+
+  if (mixStride == 1) {
+    for (uint32_t k = 0; k < count; ++k) out[k] = clip(static_cast<int16_t>(mixAccumulator[k]));
+    return;
+  }
+  // Each side hears its own channels at 5/4 and the other side's at 2/4.
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int32_t a = static_cast<int16_t>(mixAccumulator[2 * i]) - MixSilence;
+    const int32_t b = static_cast<int16_t>(mixAccumulator[2 * i + 1]) - MixSilence;
+    out[2 * i] = clip(MixSilence + ((5 * a + 2 * b) >> 2));
+    out[2 * i + 1] = clip(MixSilence + ((5 * b + 2 * a) >> 2));
+  }
+}
+
+void resetMixer() {
+  mixAccumulator = nullptr;
+  VolumeTable = nullptr;
+  ClipTable.fill(0);
+  setUpMixLoop(false);
+}
+
+}  // namespace sound

@@ -1,0 +1,51 @@
+#pragma once
+// The software mixer of the Sound Blaster path: the sounding channels into
+// unsigned 8-bit output bytes for the DMA ring, with the music's ticks
+// counted in output frames.
+
+#include <array>
+#include <cstdint>
+
+#include "player/state.h"
+
+namespace sound {
+
+inline constexpr uint32_t MixAccumulatorWords = 4096;
+inline constexpr uint32_t VolumeRows = 65;
+inline constexpr uint32_t ClipTableSize = 2048;
+inline constexpr uint16_t MixSilence = 1024;  // the accumulator's zero
+// A run of one channel covers at most this many frames, the copies of the
+// frame step.
+inline constexpr uint32_t MaxRunFrames = 1024;
+// Bytes of extended memory that hold the accumulator and the volume table.
+inline constexpr uint32_t MixerMemoryBytes = 0xF000;
+
+// In the mixer memory (set by setUpMixerMemory): one word per output byte of
+// the span being rendered, and VolumeTable[r * 256 + j] = (j - 128) * r / 64.
+extern uint16_t* mixAccumulator;
+extern int16_t* VolumeTable;
+// Accumulator value 0..2047 to output byte, its slope set by amplification.
+extern std::array<uint8_t, ClipTableSize> ClipTable;
+
+// Places the accumulator and the volume table in a MixerMemoryBytes block;
+// their start is the next multiple of 512 above the block's.
+void setUpMixerMemory(uint8_t* block);
+// Fills VolumeTable (once placed) and ClipTable; nothing on the GUS.
+void buildMixTables(const player::Player& p);
+// Lays out the frame step for mono or stereo words; fixed until the next call.
+void setUpMixLoop(bool stereo);
+
+// Renders count bytes (a multiple of 4, at most 4096) into out, running
+// playerTick at every tick boundary inside the span.
+void renderSpan(player::Player& p, uint8_t* out, uint32_t count);
+
+// Internal steps, exposed for the tests: mix n frames of every channel from
+// accumulator frame `frame` on; mix n <= 1024 frames of channel c, false
+// when the channel has ended.
+void mixChannels(player::Player& p, uint32_t frame, uint32_t n);
+bool mixChannel(player::Player& p, uint8_t c, uint32_t frame, uint32_t n);
+
+// Forgets the placed memory and the loop set-up.
+void resetMixer();
+
+}  // namespace sound

@@ -1,0 +1,261 @@
+// The Sound Blaster Pro's DSP and mixer as a program drives them through
+// their ports, with output in machine time.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/extender.h"
+#include "sound_test_support.h"
+#include "test_machine.h"
+
+namespace {
+
+using platform::inb;
+using platform::outb;
+using sound_test::CapturingSink;
+using testing_support::TestMachine;
+
+constexpr uint16_t Base = 0x220;
+constexpr uint32_t Buffer = 0x30000;
+constexpr int64_t PeriodNs = 45'000;  // time constant 0xD3: 22,222 bytes a second
+
+void dsp(std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) {
+    while (inb(Base + 0xC) & 0x80) {
+    }
+    outb(Base + 0xC, b);
+  }
+}
+
+bool resetDsp() {
+  outb(Base + 0x6, 1);
+  outb(Base + 0x6, 0);
+  return (inb(Base + 0xE) & 0x80) && inb(Base + 0xA) == 0xAA;
+}
+
+void programChannel1(uint8_t mode, uint16_t bytes) {
+  outb(0x0A, 0x05);
+  outb(0x0B, mode);
+  outb(0x0C, 0);
+  outb(0x02, 0);
+  outb(0x02, 0);
+  outb(0x83, static_cast<uint8_t>(Buffer >> 16));
+  outb(0x03, static_cast<uint8_t>(bytes - 1));
+  outb(0x03, static_cast<uint8_t>((bytes - 1) >> 8));
+  outb(0x0A, 0x01);
+}
+
+// When IRQ 7 ran, by machine time; acknowledging it at the DSP or not.
+std::vector<int64_t> irqTimes;
+bool acknowledge = true;
+void recordIrq7() {
+  irqTimes.push_back(platform::currentMachine().clock().nowNs());
+  if (acknowledge) inb(Base + 0xE);
+  outb(0x20, 0x20);
+}
+
+struct DspMachine {
+  DspMachine() {
+    irqTimes.clear();
+    acknowledge = true;
+    t.machine.sbDsp.setSink(&sink);
+    platform::setIrqVector(7, recordIrq7);
+    platform::setIrqMask(7, false);
+    uint8_t* memory = t.machine.memory.at(Buffer);
+    for (int i = 0; i < 0x1000; ++i) memory[i] = static_cast<uint8_t>(i);
+    EXPECT_TRUE(resetDsp());
+  }
+  TestMachine t;
+  CapturingSink sink;
+};
+
+TEST(SbDsp, ResetAnswersAaOnceTheLineFalls) {
+  TestMachine t;
+  EXPECT_FALSE(inb(Base + 0xE) & 0x80) << "nothing waiting before a reset";
+  outb(Base + 0x6, 1);
+  EXPECT_FALSE(inb(Base + 0xE) & 0x80) << "no answer while the line is high";
+  outb(Base + 0x6, 0);
+  EXPECT_TRUE(inb(Base + 0xE) & 0x80);
+  EXPECT_EQ(inb(Base + 0xA), 0xAA);
+  EXPECT_FALSE(inb(Base + 0xE) & 0x80) << "the answer is read once";
+  EXPECT_FALSE(inb(Base + 0xC) & 0x80) << "ready for commands";
+}
+
+TEST(SbDsp, CommandsWithAnswers) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> command;
+    std::vector<uint8_t> answer;
+  } cases[] = {
+      {"version", {0xE1}, {3, 2}},
+      {"speaker off after reset", {0xD8}, {0x00}},
+      {"speaker on", {0xD1, 0xD8}, {0xFF}},
+      {"speaker on then off", {0xD1, 0xD3, 0xD8}, {0x00}},
+      {"a time constant's parameter is not a command", {0x40, 0xD8, 0xD8}, {0x00}},
+      {"direct output takes its sample", {0x10, 0xE1, 0xD8}, {0x00}},
+  };
+  for (const Case& c : cases) {
+    TestMachine t;
+    ASSERT_TRUE(resetDsp());
+    for (uint8_t b : c.command) dsp({b});
+    for (uint8_t expected : c.answer) {
+      EXPECT_TRUE(inb(Base + 0xE) & 0x80) << c.name;
+      EXPECT_EQ(inb(Base + 0xA), expected) << c.name;
+    }
+    EXPECT_FALSE(inb(Base + 0xE) & 0x80) << c.name << ": nothing more";
+  }
+}
+
+TEST(SbDsp, TimeConstantSetsTheByteRate) {
+  struct Case {
+    uint8_t tc;
+    int64_t periodNs;
+  } cases[] = {{0xD3, 45'000}, {0x9C, 100'000}, {0xE9, 23'000}, {0x00, 256'000}};
+  for (const Case& c : cases) {
+    TestMachine t;
+    dsp({0x40, c.tc});
+    EXPECT_EQ(t.machine.sbDsp.timeConstant(), c.tc);
+    EXPECT_EQ(t.machine.sbDsp.bytePeriodNs(), c.periodNs) << "tc " << int{c.tc};
+  }
+}
+
+TEST(SbDsp, SingleCycleBlockInterruptsAtItsLastByteAndStops) {
+  DspMachine m;
+  programChannel1(0x59, 0x1000);
+  dsp({0xD1, 0x40, 0xD3, 0x14, 0x0F, 0x00});  // 16 bytes
+  m.t.machine.runUntil(16 * PeriodNs - 1);
+  EXPECT_TRUE(irqTimes.empty()) << "not before the 16th byte";
+  m.t.machine.runUntil(40 * PeriodNs);
+  ASSERT_EQ(irqTimes.size(), 1u);
+  EXPECT_EQ(irqTimes[0], 16 * PeriodNs) << "at the 16th byte, not at the next timer edge";
+  EXPECT_FALSE(m.t.machine.sbDsp.transferring());
+  ASSERT_EQ(m.sink.frames.size(), 40u) << "one output byte per period";
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(m.sink.frames[i], i) << "byte " << i;
+  EXPECT_EQ(m.sink.frames[39], 15) << "the output holds the last byte";
+  EXPECT_EQ(m.sink.frameRateHz, 22222u);
+  EXPECT_EQ(m.sink.channels, 1);
+  EXPECT_EQ(m.t.machine.dma.channel(1).currentAddress, 16);
+}
+
+TEST(SbDsp, AutoInitInterruptsEveryBlockWhileAcknowledged) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> start;
+    bool acknowledge;
+    size_t interrupts;  // in 3 blocks of 8 bytes
+  } cases[] = {
+      {"1Ch with 48h, acknowledged", {0x48, 0x07, 0x00, 0x1C}, true, 3},
+      {"1Ch, never acknowledged: the line stays up", {0x48, 0x07, 0x00, 0x1C}, false, 1},
+      {"90h takes the length of the last 14h", {0x14, 0x07, 0x00, 0x90}, true, 3},
+      {"DAh ends auto-init after the block", {0x48, 0x07, 0x00, 0x1C, 0xDA}, true, 1},
+  };
+  for (const Case& c : cases) {
+    DspMachine m;
+    acknowledge = c.acknowledge;
+    programChannel1(0x59, 0x1000);
+    dsp({0xD1, 0x40, 0xD3});
+    for (uint8_t b : c.start) dsp({b});
+    m.t.machine.runUntil(24 * PeriodNs);
+    EXPECT_EQ(irqTimes.size(), c.interrupts) << c.name;
+    for (size_t i = 0; i < irqTimes.size(); ++i) {
+      EXPECT_EQ(irqTimes[i], static_cast<int64_t>(8 * (i + 1)) * PeriodNs) << c.name;
+    }
+    for (size_t i = 0; i < m.sink.frames.size() && i < 8 * c.interrupts; ++i) {
+      EXPECT_EQ(m.sink.frames[i], i) << c.name << ": output byte " << i;
+    }
+  }
+}
+
+TEST(SbDsp, HighSpeedIgnoresCommandsUntilReset) {
+  DspMachine m;
+  programChannel1(0x59, 0x1000);
+  dsp({0xD1, 0x40, 0xD3, 0x14, 0xFF, 0x0F, 0x90});
+  EXPECT_TRUE(m.t.machine.sbDsp.highSpeed());
+  EXPECT_TRUE(inb(Base + 0xC) & 0x80) << "reads busy";
+  outb(Base + 0xC, 0xD3);  // speaker off: ignored
+  EXPECT_TRUE(m.t.machine.sbDsp.speakerOn());
+  EXPECT_TRUE(resetDsp());
+  EXPECT_FALSE(m.t.machine.sbDsp.highSpeed());
+  EXPECT_FALSE(m.t.machine.sbDsp.transferring());
+  EXPECT_FALSE(m.t.machine.sbDsp.speakerOn()) << "a reset turns the speaker off";
+}
+
+TEST(SbDsp, WaitsWhileItsChannelIsMasked) {
+  DspMachine m;
+  dsp({0xD1, 0x40, 0xD3, 0x14, 0x07, 0x00});
+  m.t.machine.runUntil(20 * PeriodNs);
+  EXPECT_TRUE(irqTimes.empty());
+  EXPECT_EQ(m.t.machine.sbDsp.blockBytesDone(), 0u) << "no byte came";
+  programChannel1(0x59, 0x1000);
+  m.t.machine.runUntil(28 * PeriodNs);
+  ASSERT_EQ(irqTimes.size(), 1u);
+  EXPECT_EQ(irqTimes[0], 28 * PeriodNs);
+}
+
+TEST(SbDsp, F2RaisesTheInterrupt) {
+  DspMachine m;
+  dsp({0xF2});
+  m.t.machine.runUntil(1);
+  EXPECT_EQ(irqTimes.size(), 1u);
+}
+
+TEST(SbMixer, StereoOutputAlternatesLeftAndRight) {
+  DspMachine m;
+  outb(Base + 0x4, 0x0E);
+  outb(Base + 0x5, 0x22);
+  EXPECT_EQ(inb(Base + 0x5), 0x33) << "bits 0 and 4 read as 1";
+  EXPECT_TRUE(m.t.machine.sbMixer.stereo());
+  programChannel1(0x59, 0x1000);
+  dsp({0xD1, 0x40, 0xE9, 0x14, 0x0F, 0x00});  // 43,478 bytes a second
+  m.t.machine.runUntil(16 * 23'000);
+  EXPECT_EQ(m.sink.channels, 2);
+  EXPECT_EQ(m.sink.frameRateHz, 21739u) << "a frame takes two bytes";
+  ASSERT_EQ(m.sink.frames.size(), 16u);
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(m.sink.frames[i], i) << "left first";
+}
+
+TEST(SbMixer, ResetRestoresMonoAndDefaults) {
+  TestMachine t;
+  outb(Base + 0x4, 0x0E);
+  outb(Base + 0x5, 0x02);
+  outb(Base + 0x4, 0x22);
+  outb(Base + 0x5, 0x00);
+  outb(Base + 0x4, 0x00);
+  outb(Base + 0x5, 0x00);
+  EXPECT_FALSE(t.machine.sbMixer.stereo());
+  EXPECT_EQ(t.machine.sbMixer.reg(0x0E), 0x11);
+  EXPECT_EQ(t.machine.sbMixer.reg(0x22), 0x99);
+}
+
+TEST(SbCard, PortIrqAndDmaAreMachineOptions) {
+  platform::MachineConfig config;
+  config.sbPort = 0x240;
+  config.sbIrq = 5;
+  config.sbDma = 3;
+  TestMachine t(config);
+  CapturingSink sink;
+  t.machine.sbDsp.setSink(&sink);
+  irqTimes.clear();
+  acknowledge = false;
+  platform::setIrqVector(5, recordIrq7);
+  platform::setIrqMask(5, false);
+  outb(0x246, 1);
+  outb(0x246, 0);
+  EXPECT_EQ(inb(0x24A), 0xAA);
+  EXPECT_EQ(inb(0x22A), 0xFF) << "nothing at the default port";
+  // Channel 3: address port 0x06, count 0x07, page 0x82.
+  outb(0x0B, 0x5B);
+  outb(0x0C, 0);
+  outb(0x06, 0);
+  outb(0x06, 0);
+  outb(0x82, 0x03);
+  outb(0x07, 3);
+  outb(0x07, 0);
+  outb(0x0A, 0x03);
+  for (uint8_t b : {0x40, 0xD3, 0x14, 0x03, 0x00}) outb(0x24C, b);
+  t.machine.runUntil(4 * PeriodNs);
+  EXPECT_EQ(irqTimes.size(), 1u) << "IRQ 5 at the block's end";
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Handing the card's frames to the host: format conversion, the queue that
+// the audio thread drains, and the realtime audio device.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "host/audio_convert.h"
+#include "host/audio_device.h"
+
+namespace {
+
+TEST(FormatConverter, KeepsLengthInTime) {
+  struct Case {
+    const char* name;
+    int channels;
+    uint32_t rateHz;
+    size_t inFrames;
+    size_t outBytes;  // in the fixed format: mono, 22,222 Hz
+  } cases[] = {
+      {"same format passes through", 1, 22222, 1000, 1000},
+      {"10,000 Hz: 2.2222 output frames each", 1, 10000, 1000, 2222},
+      {"stereo at half the rate", 2, 11111, 1000, 2000},
+  };
+  for (const Case& c : cases) {
+    host::FormatConverter f(1, 22222);
+    std::vector<uint8_t> in(c.inFrames * c.channels, 0x90);
+    std::vector<uint8_t> out;
+    f.convert(in, c.channels, c.rateHz, out);
+    EXPECT_EQ(out.size(), c.outBytes) << c.name;
+    for (uint8_t b : out) ASSERT_EQ(b, 0x90) << c.name;
+  }
+}
+
+TEST(FormatConverter, StereoToMonoAveragesAndMonoToStereoDoubles) {
+  host::FormatConverter toMono(1, 100);
+  std::vector<uint8_t> out;
+  toMono.convert(std::vector<uint8_t>{0x00, 0xFF, 0x80, 0x82}, 2, 100, out);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0x80, 0x81}));
+  host::FormatConverter toStereo(2, 100);
+  out.clear();
+  toStereo.convert(std::vector<uint8_t>{0x10, 0x20}, 1, 100, out);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0x10, 0x10, 0x20, 0x20}));
+}
+
+TEST(AudioQueue, FillsUpHoldsWhenDryAndDropsTheOldest) {
+  host::AudioQueue q(1, 4, 8);
+  std::vector<uint8_t> out(3);
+  q.push(std::vector<uint8_t>{1, 2, 3});
+  q.pull(out);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0x80, 0x80, 0x80})) << "silence while filling up";
+  q.push(std::vector<uint8_t>{4});
+  q.pull(out);
+  EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3}));
+  q.pull(out);
+  EXPECT_EQ(out, (std::vector<uint8_t>{4, 4, 4})) << "dry: the last frame held";
+  q.push(std::vector<uint8_t>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+  EXPECT_EQ(q.framesQueued(), 4u) << "past the limit only the newest prebuffer's worth stays";
+  q.pull(out);
+  EXPECT_EQ(out, (std::vector<uint8_t>{11, 12, 13}));
+}
+
+TEST(AudioQueue, TwoThreadsShareOnlyTheQueue) {
+  host::AudioQueue q(2, 64, 1 << 20);
+  std::thread producer([&q] {
+    for (int i = 0; i < 200; ++i) q.push(std::vector<uint8_t>(128, static_cast<uint8_t>(i)));
+  });
+  std::vector<uint8_t> out(96);
+  for (int i = 0; i < 200; ++i) q.pull(out);
+  producer.join();
+  EXPECT_LE(q.framesQueued(), 200u * 64);
+}
+
+TEST(AudioDevice, OpensWithTheFirstFramesAndPlaysThem) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  host::AudioDevice device;
+  std::vector<uint8_t> frames(4096, 0x80);
+  for (int i = 0; i < 8; ++i) device.audioFrames(frames, 1, 22222);
+  EXPECT_EQ(device.error(), "");
+}
+
+}  // namespace
