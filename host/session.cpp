@@ -15,7 +15,7 @@
 #include "host/wav_writer.h"
 #include "platform/extender.h"
 #include "show/program.h"
-#include "show/sound_setup.h"
+#include "show/sound_device.h"
 #include "sound/commands.h"
 
 namespace host {
@@ -55,6 +55,22 @@ platform::MachineConfig machineConfig(const Options& options, const std::string&
   }
   config.files.aliases["TUVRIK.EXE"] = executablePath;
   return config;
+}
+
+std::string soundKeys(const std::string& sound, const platform::MachineConfig& config) {
+  if (sound == "none") return "Q";
+  auto choice = [](const auto& choices, unsigned value) {
+    for (size_t i = 0; i < choices.size(); ++i) {
+      if (choices[i] == value) return static_cast<char>('1' + i);
+    }
+    return '1';
+  };
+  if (sound == "gus") {
+    return std::string("2") + choice(show::IrqChoices, 11) + choice(show::PortChoices, 0x240);
+  }
+  const char* card = sound == "sbpro" ? "3" : "1";
+  return std::string(card) + choice(show::IrqChoices, static_cast<unsigned>(config.sbIrq)) +
+         choice(show::PortChoices, config.sbPort);
 }
 
 int runShow(const Options& options, const std::string& executablePath, char** environment) {
@@ -102,19 +118,9 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   machine.sbDsp.setSink(&audioOutputs);
 
   show::resetShowState();
-  // The sound card question is answered from the command line until the
-  // start-up dialogue asks it.
-  show::soundSetup.port = config.sbPort;
-  show::soundSetup.irq = static_cast<uint8_t>(config.sbIrq);
-  if (options.sound == "none") {
-    show::soundSetup.enabled = false;
-  } else if (options.sound == "sbpro") {
-    show::soundSetup.deviceByte = 2;
-  } else if (options.sound == "gus") {
-    std::cerr << "tuvrik: the Gravis Ultrasound output is not available yet; use --sound=sb, "
-                 "sbpro or none.\n";
-    return 1;
-  }
+  // --sound answers the sound card question with the keys that match the
+  // machine's cards.
+  if (!options.sound.empty()) console.queueKeys(soundKeys(options.sound, config));
   int status;
   {
     platform::MachineScope scope(machine);

@@ -14,6 +14,10 @@ namespace host {
 platform::MachineConfig machineConfig(const Options& options, const std::string& executablePath,
                                       char** environment);
 
+// The keys that answer the sound card question for --sound=sb, sbpro, gus or
+// none on this machine.
+std::string soundKeys(const std::string& sound, const platform::MachineConfig& config);
+
 // Runs the show; returns the process's exit status.
 int runShow(const Options& options, const std::string& executablePath, char** environment);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "platform/extender.h"
 #include "platform/memory.h"
 #include "platform/vga.h"
 
@@ -36,9 +37,13 @@ void Dos::printString(const char* text) {
 
 uint8_t Dos::readKeyNoEcho() {
   const int key = console_ ? console_->readKey() : -1;
-  // With input at its end there is no key to wait for; Ctrl-Z is what DOS
-  // gives for end of input.
-  return key < 0 ? 0x1A : static_cast<uint8_t>(key);
+  // DOS would wait for ever for a key that cannot come: with the input at its
+  // end the program ends instead, saying why.
+  if (key < 0) {
+    if (console_) console_->write("\nThe input ended while the program waited for a key.\n");
+    throw ProgramExit{1};
+  }
+  return static_cast<uint8_t>(key);
 }
 
 namespace {

@@ -51,7 +51,8 @@ class Dos {
   // Function 09h: the text up to, not including, the first '$'. CR LF pairs
   // become the host's line ends.
   void printString(const char* text);
-  // Function 08h: one character, no echo.
+  // Function 08h: one character, no echo. Ends the program when the input
+  // has ended.
   uint8_t readKeyNoEcho();
 
   // Function 3Dh. Only plain names are accepted: a name cannot reach outside

@@ -9,6 +9,7 @@
 #include "show/cue_handlers.h"
 #include "show/frame_routines.h"
 #include "show/loader.h"
+#include "show/sound_device.h"
 #include "show/sound_setup.h"
 #include "show/tick_timer.h"
 #include "show/vga_ports.h"
@@ -54,7 +55,7 @@ void programEntry() {
 
 void main() {
   platform::enableInterrupts();
-  // Sound device selection joins here with the dialogue.
+  selectSoundDevice();
   loadResourcePack();
   loadMusic();
   effects::buildLerp4Table();

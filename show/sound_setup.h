@@ -13,8 +13,7 @@ struct SoundSetup {
   uint8_t rateIndex = 6;
 };
 
-// Filled before loading; until the start-up dialogue exists the host sets it
-// from the command line.
+// Filled by the dialogue at start, before loading.
 extern SoundSetup soundSetup;
 
 }  // namespace show

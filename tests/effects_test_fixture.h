@@ -18,6 +18,7 @@ namespace testing_support {
 
 struct ShowFixture {
   ShowFixture() {
+    t.console.keys = "Q";  // the sound card question: no sound
     pack = platform::allocHigh(data::PackBytes);
     std::memset(pack, 0, data::PackBytes);
     for (int i = 0; i < data::ResourceCount; ++i) {

@@ -106,6 +106,7 @@ TEST(Snapshot, UnwritablePathIsReported) {
 
 TEST(Snapshot, TakenAtTheFirstFrameAtOrAfterItsTick) {
   TestMachine t(testing_support::showFiles());
+  t.console.keys = "Q";  // no sound
   const std::string path =
       (std::filesystem::temp_directory_path() / "tuvrik-snapshot-tick.png").string();
   std::filesystem::remove(path);

@@ -191,6 +191,7 @@ ProgramRun runProgram(TestMachine& t) {
 
 TEST(Program, RunsTo6100TicksThenFadesAndPrintsTheDigits) {
   TestMachine t(testing_support::showFiles());
+  t.console.keys = "Q";  // no sound
   effects::rotoOffsetU = 0xB0;
   const ProgramRun run = runProgram(t);
   EXPECT_EQ(run.status, 0);
@@ -203,7 +204,9 @@ TEST(Program, RunsTo6100TicksThenFadesAndPrintsTheDigits) {
   std::string digits;
   for (int cell = 4; cell <= 11; ++cell) digits += static_cast<char>(text[2 * cell]);
   EXPECT_EQ(digits, "000000B0");
-  EXPECT_EQ(t.console.output.substr(0, 19), " Loading module...\n");
+  EXPECT_NE(t.console.output.find("Q] No sound\n Loading module...\n Initializing player...\n"),
+            std::string::npos)
+      << "the dialogue, then the loading lines, and nothing more";
 }
 
 TEST(Program, EscapeEndsTheShowOnlyWhileHeldAtTheEndOfAFrame) {
@@ -221,6 +224,7 @@ TEST(Program, EscapeEndsTheShowOnlyWhileHeldAtTheEndOfAFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestMachine t(testing_support::showFiles());
+    t.console.keys = "Q";  // no sound
     if (c.heldBeforeShow) t.machine.keyboard.receive(0x01);
     t.observer.onPass = [&] {
       if (t.machine.passesEnded() != c.pressAtPass) return;
@@ -243,6 +247,7 @@ TEST(Program, EscapeEndsTheShowOnlyWhileHeldAtTheEndOfAFrame) {
 
 TEST(Program, ExitRestoresVectorsAndInterruptMasks) {
   TestMachine t(testing_support::showFiles());
+  t.console.keys = "Q";  // no sound
   platform::outb(0x21, 0xB8);
   platform::outb(0xA1, 0x8D);
   const uint32_t ctrlBreak = platform::getRealModeVector(0x1B);
@@ -272,6 +277,7 @@ TEST(Program, ExitRestoresVectorsAndInterruptMasks) {
 TEST(Program, HeadlessRunsAreReproducible) {
   auto digest = [] {
     TestMachine t(testing_support::showFiles());
+    t.console.keys = "Q";  // no sound
     uint64_t hash = 1469598103934665603ull;
     t.observer.onPass = [&] {
       hash = (hash ^ show::tickCounter ^ static_cast<uint64_t>(t.now())) * 1099511628211ull;
