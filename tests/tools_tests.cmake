@@ -3,7 +3,6 @@
 if(TARGET tuvrik_content)
   add_executable(tuvrik_tools_tests
     tools_font_test.cpp
-    tools_module_test.cpp
     tools_pack_test.cpp
     tools_run_length_test.cpp)
   target_link_libraries(tuvrik_tools_tests PRIVATE tuvrik_content tuvrik_data GTest::gtest_main)

@@ -1,43 +1,36 @@
 // Appends the music module to the program's executable, which finds it by
 // its fixed length counted back from the end of the file:
-//   tuvrik_module EXECUTABLE [MODULE]  append MODULE, or the placeholder
-//   tuvrik_module --write FILE         write the placeholder alone
+//   tuvrik_module EXECUTABLE MODULE
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "data/pack_layout.h"
-#include "tools/s3m_module.h"
 
 int main(int argc, char** argv) {
-  const bool write = argc == 3 && std::string(argv[1]) == "--write";
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s EXECUTABLE [MODULE] | --write FILE\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s EXECUTABLE MODULE\n", argv[0]);
     return 2;
   }
-  std::vector<uint8_t> module;
-  if (argc == 3 && !write) {
-    std::ifstream in(argv[2], std::ios::binary);
-    module.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.eof() && !in) {
-      std::fprintf(stderr, "tuvrik_module: cannot read %s\n", argv[2]);
-      return 1;
-    }
-  } else {
-    module = tools::placeholderModule(data::ModuleBytes);
+  std::ifstream in(argv[2], std::ios::binary);
+  const std::vector<uint8_t> module{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+  if (!in.is_open() || in.bad()) {
+    std::fprintf(stderr, "tuvrik_module: cannot read %s\n", argv[2]);
+    return 1;
   }
-  const bool append = !write;
-  const std::string path = append ? argv[1] : argv[2];
+  const std::string path = argv[1];
   std::error_code ec;
-  const auto before = append ? std::filesystem::file_size(path, ec) : 0;
+  const auto before = std::filesystem::file_size(path, ec);
   if (ec) {
     std::fprintf(stderr, "tuvrik_module: cannot read %s\n", path.c_str());
     return 1;
   }
   {
-    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    std::ofstream out(path, std::ios::binary | std::ios::app);
     out.write(reinterpret_cast<const char*>(module.data()),
               static_cast<std::streamsize>(module.size()));
     if (!out) {
