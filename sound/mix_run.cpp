@@ -6,17 +6,26 @@ namespace sound {
 
 namespace {
 
-// One frame: read at the position before the step, no interpolation; the
-// carry of the fraction moves the position on with the whole step.
+// The registers of the frame copies: the position and its fraction as one
+// 32.32 number, so that one 64-bit addition moves both (the carry out of
+// the whole part is dropped, as the 32-bit position wraps), and the words
+// addressed from where copy 0 would write, so that each copy reaches its
+// word at a fixed displacement.
+struct CopyRegisters {
+  const uint8_t* data;
+  uint64_t position;
+  uint64_t step;
+  const int16_t* row;
+  uint16_t* words;
+};
+
+// One frame: read at the position before the step, no interpolation.
 template <uint32_t Stride>
-[[gnu::always_inline]] inline void mixFrame(FrameRegisters& r, uint32_t copy) {
-  const uint8_t sample = r.data[r.pos];
-  const uint32_t frac = r.frac + r.stepFrac;
-  const uint32_t carry = frac < r.frac ? 1 : 0;
-  r.frac = frac;
-  uint16_t& word = r.acc[r.base + copy * Stride];
+[[gnu::always_inline]] inline void mixFrame(CopyRegisters& r, uint32_t copy) {
+  const uint8_t sample = r.data[static_cast<uint32_t>(r.position >> 32)];
+  uint16_t& word = r.words[copy * Stride];
   word = static_cast<uint16_t>(word + r.row[sample]);
-  r.pos += r.stepInt + carry;
+  r.position += r.step;
 }
 
 // The frame step laid out as 1024 straight-line copies. A run of k frames
@@ -24,15 +33,21 @@ template <uint32_t Stride>
 // their end: no frame tests for the end of the run.
 template <uint32_t Stride>
 void runCopies(FrameRegisters& regs, uint32_t k) {
-  FrameRegisters r = regs;
-  r.base = regs.base - (MaxRunFrames - k) * Stride;  // wraps; copy 1024 - k lands on base
+  // Copy 1024 - k lands on the run's first word. The words of the copies
+  // before it are never touched, so their address may lie outside the
+  // accumulator: it is worked out as a number, not through the array.
+  const uintptr_t first = reinterpret_cast<uintptr_t>(regs.acc + regs.base);
+  const uintptr_t back = uintptr_t{(MaxRunFrames - k) * Stride} * sizeof(uint16_t);
+  CopyRegisters r{regs.data, uint64_t{regs.pos} << 32 | regs.frac,
+                  uint64_t{regs.stepInt} << 32 | regs.stepFrac, regs.row,
+                  reinterpret_cast<uint16_t*>(first - back)};
   switch (MaxRunFrames - k) {
 #include "sound/mix_copies.inc"
     default:
       break;
   }
-  regs.pos = r.pos;
-  regs.frac = r.frac;
+  regs.pos = static_cast<uint32_t>(r.position >> 32);
+  regs.frac = static_cast<uint32_t>(r.position);
   regs.base += k * Stride;
 }
 
