@@ -14,7 +14,50 @@ constexpr Uint16 DeviceBufferFrames = 256;
 // room for a slow one. The ring of the sound card itself lags 184 ms.
 constexpr size_t PrebufferFrames = 1024;
 constexpr size_t LimitFrames = PrebufferFrames + 4096;
+// The rate those counts are meant for.
+constexpr size_t BaseRateHz = 22222;
 }  // namespace
+
+void Stereo16Converter::convert(std::span<const int16_t> samples, uint32_t rateHz,
+                                std::vector<int16_t>& out) {
+  if (rateHz == 0) return;
+  const size_t frames = samples.size() / 2;
+  if (rateHz == rateHz_) {
+    out.insert(out.end(), samples.begin(),
+               samples.begin() + static_cast<std::ptrdiff_t>(2 * frames));
+    return;
+  }
+  if (rateHz != sourceRateHz_) {
+    sourceRateHz_ = rateHz;
+    phase_ = 0;
+  }
+  // Each source frame lasts rateHz_ units, each output frame rateHz units.
+  for (size_t i = 0; i < frames; ++i) {
+    phase_ += rateHz_;
+    while (phase_ >= rateHz) {
+      out.push_back(samples[2 * i]);
+      out.push_back(samples[2 * i + 1]);
+      phase_ -= rateHz;
+    }
+  }
+}
+
+void widenFrames(std::span<const uint8_t> samples, int channels, std::vector<int16_t>& out) {
+  if (channels < 1 || channels > 2) return;
+  const size_t step = static_cast<size_t>(channels);
+  for (size_t i = 0; i + step <= samples.size(); i += step) {
+    const auto left = static_cast<int16_t>((samples[i] - 0x80) * 256);
+    out.push_back(left);
+    out.push_back(channels == 2 ? static_cast<int16_t>((samples[i + 1] - 0x80) * 256) : left);
+  }
+}
+
+void narrowFrames(std::span<const int16_t> samples, std::vector<uint8_t>& out) {
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    out.push_back(static_cast<uint8_t>((samples[i] >> 8) + 0x80));
+    out.push_back(static_cast<uint8_t>((samples[i + 1] >> 8) + 0x80));
+  }
+}
 
 void AudioQueue::push(std::span<const uint8_t> samples) {
   std::lock_guard lock(mutex_);
@@ -53,17 +96,27 @@ AudioDevice::~AudioDevice() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
 }
 
-bool AudioDevice::open(int channels, uint32_t rateHz) {
+bool AudioDevice::open(int channels, uint32_t rateHz, bool wide) {
   if (!(SDL_WasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = std::string("cannot start the audio system (") + SDL_GetError() + "); no sound";
     return false;
   }
-  queue_.emplace(channels, PrebufferFrames, LimitFrames);
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(rateHz);
-  want.format = AUDIO_U8;
-  want.channels = static_cast<Uint8>(channels);
-  want.samples = DeviceBufferFrames;
+  if (wide) {
+    // The same lengths in time as at the 8-bit cards' rate.
+    const size_t prebuffer = PrebufferFrames * rateHz / BaseRateHz;
+    queue_.emplace(4, prebuffer, prebuffer + (LimitFrames - PrebufferFrames) * rateHz / BaseRateHz,
+                   0);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(DeviceBufferFrames * 2);
+  } else {
+    queue_.emplace(channels, PrebufferFrames, LimitFrames);
+    want.format = AUDIO_U8;
+    want.channels = static_cast<Uint8>(channels);
+    want.samples = DeviceBufferFrames;
+  }
   want.callback = &AudioDevice::callback;
   want.userdata = this;
   SDL_AudioSpec have{};
@@ -83,9 +136,15 @@ void AudioDevice::callback(void* self, uint8_t* stream, int length) {
 void AudioDevice::audioFrames(std::span<const uint8_t> samples, int channels,
                               uint32_t frameRateHz) {
   if (failed_) return;
+  if (wideFormat_) {
+    widened_.clear();
+    widenFrames(samples, channels, widened_);
+    audioFrames16(widened_, frameRateHz);
+    return;
+  }
   if (!format_) {
     format_.emplace(channels, frameRateHz);
-    if (!open(channels, frameRateHz)) {
+    if (!open(channels, frameRateHz, false)) {
       failed_ = true;
       return;
     }
@@ -93,6 +152,28 @@ void AudioDevice::audioFrames(std::span<const uint8_t> samples, int channels,
   converted_.clear();
   format_->convert(samples, channels, frameRateHz, converted_);
   queue_->push(converted_);
+}
+
+void AudioDevice::audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) {
+  if (failed_) return;
+  if (format_) {
+    narrowed_.clear();
+    narrowFrames(samples, narrowed_);
+    audioFrames(narrowed_, 2, frameRateHz);
+    return;
+  }
+  if (!wideFormat_) {
+    wideFormat_.emplace(frameRateHz);
+    if (!open(2, frameRateHz, true)) {
+      failed_ = true;
+      return;
+    }
+  }
+  wideConverted_.clear();
+  wideFormat_->convert(samples, frameRateHz, wideConverted_);
+  // The device takes the frames in the host's byte order, as they lie.
+  queue_->push({reinterpret_cast<const uint8_t*>(wideConverted_.data()),
+                wideConverted_.size() * sizeof(int16_t)});
 }
 
 }  // namespace host

@@ -16,14 +16,39 @@
 
 namespace host {
 
+// Brings signed 16-bit stereo frames to one fixed rate, by holding each
+// frame for its share of time, as FormatConverter does for 8-bit frames.
+// The recorder uses it too.
+class Stereo16Converter {
+ public:
+  explicit Stereo16Converter(uint32_t rateHz) : rateHz_(rateHz) {}
+  uint32_t rateHz() const { return rateHz_; }
+  // Appends `samples` (left, right, at rateHz) to out at the fixed rate.
+  void convert(std::span<const int16_t> samples, uint32_t rateHz, std::vector<int16_t>& out);
+
+ private:
+  uint32_t rateHz_;
+  uint32_t sourceRateHz_ = 0;
+  uint64_t phase_ = 0;
+};
+
+// Unsigned 8-bit frames (1 or 2 channels) widened to signed 16-bit stereo,
+// and back.
+void widenFrames(std::span<const uint8_t> samples, int channels, std::vector<int16_t>& out);
+void narrowFrames(std::span<const int16_t> samples, std::vector<uint8_t>& out);
+
 // Frames waiting between the card and the audio device. It starts playing
 // once `prebufferFrames` have come, so that the card's bursts (one per pass
 // of the main loop) do not run it dry, and drops its oldest frames when more
-// than `limitFrames` wait, so the delay stays small after a stall.
+// than `limitFrames` wait, so the delay stays small after a stall. A frame is
+// `frameBytes` bytes; `silence` is the byte it holds before any sound.
 class AudioQueue {
  public:
-  AudioQueue(int channels, size_t prebufferFrames, size_t limitFrames)
-      : channels_(channels), prebuffer_(prebufferFrames), limit_(limitFrames) {}
+  AudioQueue(int frameBytes, size_t prebufferFrames, size_t limitFrames, uint8_t silence = 0x80)
+      : channels_(frameBytes),
+        prebuffer_(prebufferFrames),
+        limit_(limitFrames),
+        last_(static_cast<size_t>(frameBytes), silence) {}
 
   void push(std::span<const uint8_t> samples);
   // Fills `out` (whole frames); silence while filling up, and the last frame
@@ -39,7 +64,7 @@ class AudioQueue {
   std::vector<uint8_t> bytes_;  // the oldest at read_
   size_t read_ = 0;
   bool filling_ = true;
-  std::vector<uint8_t> last_ = std::vector<uint8_t>(2, 0x80);
+  std::vector<uint8_t> last_;
 };
 
 class AudioDevice final : public platform::AudioSink {
@@ -49,22 +74,28 @@ class AudioDevice final : public platform::AudioSink {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // The device opens with the first frames, at their rate and channels;
-  // SDL converts to what the hardware takes.
+  // The device opens with the first frames, at their rate and channels, in
+  // 8 or 16 bits as they come; SDL converts to what the hardware takes.
+  // Frames of the other width are converted to the device's.
   void audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) override;
+  void audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) override;
   // Why no sound is heard, once; empty while all is well.
   const std::string& error() const { return error_; }
 
  private:
   static void callback(void* self, uint8_t* stream, int length);
-  bool open(int channels, uint32_t rateHz);
+  bool open(int channels, uint32_t rateHz, bool wide);
 
   uint32_t device_ = 0;
   bool failed_ = false;
   std::string error_;
-  std::optional<FormatConverter> format_;
+  std::optional<FormatConverter> format_;        // an 8-bit device
+  std::optional<Stereo16Converter> wideFormat_;  // a 16-bit stereo device
   std::optional<AudioQueue> queue_;
   std::vector<uint8_t> converted_;
+  std::vector<int16_t> wideConverted_;
+  std::vector<int16_t> widened_;
+  std::vector<uint8_t> narrowed_;
 };
 
 }  // namespace host

@@ -31,6 +31,10 @@ class AudioOutputs final : public platform::AudioSink {
     if (recorder_) recorder_->audioFrames(samples, channels, frameRateHz);
     if (device_) device_->audioFrames(samples, channels, frameRateHz);
   }
+  void audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) override {
+    if (recorder_) recorder_->audioFrames16(samples, frameRateHz);
+    if (device_) device_->audioFrames16(samples, frameRateHz);
+  }
 
  private:
   platform::AudioSink* recorder_;
@@ -66,7 +70,8 @@ std::string soundKeys(const std::string& sound, const platform::MachineConfig& c
     return '1';
   };
   if (sound == "gus") {
-    return std::string("2") + choice(show::IrqChoices, 11) + choice(show::PortChoices, 0x240);
+    return std::string("2") + choice(show::IrqChoices, static_cast<unsigned>(config.gusIrq)) +
+           choice(show::PortChoices, config.gusPort);
   }
   const char* card = sound == "sbpro" ? "3" : "1";
   return std::string(card) + choice(show::IrqChoices, static_cast<unsigned>(config.sbIrq)) +
@@ -116,6 +121,7 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   if (!options.headless) audio = std::make_unique<AudioDevice>();
   AudioOutputs audioOutputs(recorder.get(), audio.get());
   machine.sbDsp.setSink(&audioOutputs);
+  machine.gf1.setSink(&audioOutputs);
 
   show::resetShowState();
   // --sound answers the sound card question with the keys that match the
@@ -127,6 +133,7 @@ int runShow(const Options& options, const std::string& executablePath, char** en
     status = machine.run(show::programEntry);
   }
   machine.sbDsp.setSink(nullptr);
+  machine.gf1.setSink(nullptr);
   if (audio && !audio->error().empty()) std::cerr << "tuvrik: " << audio->error() << '\n';
   audio.reset();
   frontend.reset();  // the window closes before the text comes out

@@ -43,8 +43,11 @@ WavWriter::~WavWriter() {
 void WavWriter::writeHeader() {
   // Before any sound the header says mono at the show's rate, so that a
   // silent run still leaves a file that players accept.
-  const int channels = format_ ? format_->channels() : 1;
-  const uint32_t rate = format_ ? format_->rateHz() : EmptyRecordingRateHz;
+  const int channels = wideFormat_ ? 2 : format_ ? format_->channels() : 1;
+  const uint32_t rate = wideFormat_ ? wideFormat_->rateHz()
+                        : format_   ? format_->rateHz()
+                                    : EmptyRecordingRateHz;
+  const uint32_t bits = wideFormat_ ? 16 : 8;
   const uint32_t data = static_cast<uint32_t>(dataBytes_);
   std::array<uint8_t, 44> h{};
   const char* tags[] = {"RIFF", "WAVE", "fmt ", "data"};
@@ -57,9 +60,9 @@ void WavWriter::writeHeader() {
   put16(&h[20], 1);                      // PCM
   put16(&h[22], static_cast<uint32_t>(channels));
   put32(&h[24], rate);
-  put32(&h[28], rate * static_cast<uint32_t>(channels));  // bytes per second
-  put16(&h[32], static_cast<uint32_t>(channels));         // bytes per frame
-  put16(&h[34], 8);                                       // bits per sample
+  put32(&h[28], rate * frameBytes());  // bytes per second
+  put16(&h[32], frameBytes());         // bytes per frame
+  put16(&h[34], bits);                 // bits per sample
   put32(&h[40], data);
   if (std::fseek(file_, 0, SEEK_SET) != 0 ||
       std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
@@ -67,15 +70,52 @@ void WavWriter::writeHeader() {
   }
 }
 
+uint32_t WavWriter::frameBytes() const {
+  if (wideFormat_) return 4;
+  return format_ ? static_cast<uint32_t>(format_->channels()) : 1;
+}
+
+void WavWriter::write(const void* data, size_t bytes) {
+  // Whole frames only, up to what the size fields can hold.
+  const uint64_t room = (MaxDataBytes - dataBytes_) / frameBytes() * frameBytes();
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, room));
+  if (std::fwrite(data, 1, n, file_) != n) failed_ = true;
+  dataBytes_ += n;
+}
+
 void WavWriter::audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) {
   if (!file_ || failed_) return;
+  if (wideFormat_) {
+    widened_.clear();
+    widenFrames(samples, channels, widened_);
+    audioFrames16(widened_, frameRateHz);
+    return;
+  }
   if (!format_) format_.emplace(channels, frameRateHz);
   converted_.clear();
   format_->convert(samples, channels, frameRateHz, converted_);
-  const uint64_t room = MaxDataBytes - dataBytes_;
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(converted_.size(), room));
-  if (std::fwrite(converted_.data(), 1, n, file_) != n) failed_ = true;
-  dataBytes_ += n;
+  write(converted_.data(), converted_.size());
+}
+
+void WavWriter::audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) {
+  if (!file_ || failed_) return;
+  if (format_) {
+    bytes_.clear();
+    narrowFrames(samples, bytes_);
+    audioFrames(bytes_, 2, frameRateHz);
+    return;
+  }
+  if (!wideFormat_) wideFormat_.emplace(frameRateHz);
+  wideConverted_.clear();
+  wideFormat_->convert(samples, frameRateHz, wideConverted_);
+  // WAV samples are little-endian.
+  bytes_.resize(2 * wideConverted_.size());
+  for (size_t i = 0; i < wideConverted_.size(); ++i) {
+    const auto v = static_cast<uint16_t>(wideConverted_[i]);
+    bytes_[2 * i] = static_cast<uint8_t>(v);
+    bytes_[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  write(bytes_.data(), bytes_.size());
 }
 
 bool WavWriter::finish() {

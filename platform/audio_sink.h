@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace platform {
 
@@ -15,6 +16,15 @@ class AudioSink {
   // without a gap.
   virtual void audioFrames(std::span<const uint8_t> samples, int channels,
                            uint32_t frameRateHz) = 0;
+  // Signed 16-bit stereo frames (left, right; 0 = silence) at frameRateHz,
+  // continuing the stream in the same way. A sink that takes only 8-bit
+  // frames gets them narrowed to unsigned 8-bit stereo.
+  virtual void audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) {
+    std::vector<uint8_t> narrow(samples.size() & ~size_t{1});
+    for (size_t i = 0; i < narrow.size(); ++i)
+      narrow[i] = static_cast<uint8_t>((samples[i] >> 8) + 0x80);
+    audioFrames(narrow, 2, frameRateHz);
+  }
 };
 
 }  // namespace platform

@@ -45,17 +45,22 @@ Machine::Machine(const MachineConfig& config, std::unique_ptr<Clock> clock)
       vga(memory, *clock_),
       dos(memory, vga, config.files),
       dma(memory),
-      sbDsp(dma, pic, config.sbIrq, config.sbDma) {
+      sbDsp(dma, pic, config.sbIrq, config.sbDma),
+      gf1(pic, config.gusIrq) {
   pic.installPorts(ports);
   pit.installPorts(ports);
   vga.installPorts(ports);
   keyboard.installPorts(ports);
   dma.installPorts(ports);
+  // Where the cards' ports overlap, the Sound Blaster's win: the GF1 is
+  // installed first.
+  gf1.installPorts(ports, config.gusPort);
   sbMixer.installPorts(ports, config.sbPort);
   sbDsp.installPorts(ports, config.sbPort);
   dma.beforeAccess = [this] { syncSound(); };
   sbMixer.beforeAccess = [this] { syncSound(); };
   sbDsp.beforeAccess = [this] { syncSound(); };
+  gf1.beforeAccess = [this] { syncSound(); };
   sbMixer.outputControlWritten = [this](bool stereo) { sbDsp.setStereo(stereo); };
   vga.waitForRetraceEdge = [this](int64_t edgeNs) { waitForRetraceEdge(edgeNs); };
   keyboard.beforeDataRead = [this] { passEnd(); };
@@ -116,20 +121,26 @@ void Machine::runUntil(int64_t timeNs) {
   deliverInterrupts();
   for (;;) {
     const int64_t edge = pit.nextEdgeNs();
-    const int64_t target = std::min(edge, timeNs);
-    // The card plays up to the next timer edge, or to the byte that raises
-    // its interrupt, which then runs at that moment.
+    // The cards play up to the next timer edge or GF1 timer overflow, or to
+    // the byte or frame that raises an interrupt, which then runs at that
+    // moment.
+    const int64_t target = std::min({edge, timeNs, gf1.nextTimerNs()});
     const SbDsp::RunResult played = sbDsp.runUntil(target);
-    if (played.raisedIrq) {
-      clock_->advanceTo(played.reachedNs);
+    const Gf1::RunResult voiced = gf1.runUntil(played.reachedNs);
+    const int64_t reached = std::min(played.reachedNs, voiced.reachedNs);
+    if (played.raisedIrq || voiced.raisedIrq) {
+      clock_->advanceTo(reached);
       deliverInterrupts();
-      if (played.reachedNs < target) continue;
     }
-    if (edge > timeNs) break;
-    clock_->advanceTo(edge);
-    pit.edgeDelivered();
-    pic.raise(0);
-    deliverInterrupts();
+    if (reached < target) continue;
+    if (edge == target) {
+      clock_->advanceTo(edge);
+      pit.edgeDelivered();
+      pic.raise(0);
+      deliverInterrupts();
+      continue;
+    }
+    if (target == timeNs) break;
   }
   clock_->advanceTo(timeNs);
 }
@@ -139,6 +150,8 @@ void Machine::syncSound() {
   // point where interrupts are delivered.
   const int64_t now = clock_->nowNs();
   while (sbDsp.runUntil(now).reachedNs < now) {
+  }
+  while (gf1.runUntil(now).reachedNs < now) {
   }
 }
 

@@ -9,10 +9,11 @@
 // its waits (a poll of the retrace bit). The machine paces the main loop to at
 // most `fps` passes a second.
 //
-// The Sound Blaster is run on the same thread, in step with that time: its
-// DSP reads the DMA ring that the show writes with plain stores, so it must
-// not run anywhere else. What it plays goes to an AudioSink, which hands it
-// on to the frontends.
+// The sound cards are run on the same thread, in step with that time: the
+// Sound Blaster's DSP reads the DMA ring that the show writes with plain
+// stores, and the Gravis Ultrasound's GF1 is programmed from the show's
+// interrupt handlers, so neither may run anywhere else. What they play goes
+// to an AudioSink, which hands it on to the frontends.
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/dma.h"
 #include "platform/dos.h"
+#include "platform/gf1.h"
 #include "platform/irq_handler.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
@@ -44,6 +46,9 @@ struct MachineConfig {
   uint16_t sbPort = 0x220;
   int sbIrq = 7;
   int sbDma = 1;
+  // The Gravis Ultrasound: I/O base and the IRQ line its timer interrupts on.
+  uint16_t gusPort = 0x240;
+  int gusIrq = 11;
 };
 
 enum class TimePoint { PassEnd, RetraceWait };
@@ -75,11 +80,12 @@ class Machine {
   void deliverInterrupts();
 
   // Lets machine time run to `timeNs`, delivering IRQ 0 at each timer edge
-  // and the sound card's interrupts at the output byte that raises them.
+  // and the sound cards' interrupts at the output byte or frame that raises
+  // them (the GF1's timers at their own moment).
   void runUntil(int64_t timeNs);
-  // Brings the sound card up to the clock's present: run before each access
-  // to its ports and the DMA controller's, so that every register write lands
-  // on the right output byte.
+  // Brings the sound cards up to the clock's present: run before each access
+  // to their ports and the DMA controller's, so that every register write
+  // lands on the right output byte or frame.
   void syncSound();
   // The end of a pass of the show's main loop: pacing, then the frontend.
   void passEnd();
@@ -101,6 +107,7 @@ class Machine {
   Dma8237 dma;
   SbMixer sbMixer;
   SbDsp sbDsp;
+  Gf1 gf1;
 
  private:
   void waitForRetraceEdge(int64_t edgeNs);

@@ -31,14 +31,12 @@ void Pic::installPorts(PortBus& bus) {
 }
 
 uint8_t Pic::read8(uint16_t port) {
-  std::lock_guard lock(mutex_);
   const int controller = port >= 0xA0 ? Slave : Master;
   // The command port reads the request register, the BIOS's OCW3 default.
   return (port & 1) ? imr_[controller] : irr_[controller];
 }
 
 void Pic::write8(uint16_t port, uint8_t value) {
-  std::lock_guard lock(mutex_);
   const int controller = port >= 0xA0 ? Slave : Master;
   if (port & 1) {
     imr_[controller] = value;
@@ -51,7 +49,6 @@ void Pic::write8(uint16_t port, uint8_t value) {
 }
 
 void Pic::raise(int irq) {
-  std::lock_guard lock(mutex_);
   if (irq < 0 || irq > 15) return;
   irr_[irq >> 3] = static_cast<uint8_t>(irr_[irq >> 3] | 1u << (irq & 7));
 }
@@ -68,7 +65,6 @@ int Pic::blockingPriority() const {
 }
 
 int Pic::acknowledge() {
-  std::lock_guard lock(mutex_);
   const int blocked = blockingPriority();
   const bool slaveEnabled = !(imr_[Master] & 0x04);
   for (int rank = 0; rank < blocked; ++rank) {
@@ -88,17 +84,14 @@ int Pic::acknowledge() {
 }
 
 uint8_t Pic::mask(int controller) const {
-  std::lock_guard lock(mutex_);
   return imr_[controller & 1];
 }
 
 uint8_t Pic::inService(int controller) const {
-  std::lock_guard lock(mutex_);
   return isr_[controller & 1];
 }
 
 uint8_t Pic::requests(int controller) const {
-  std::lock_guard lock(mutex_);
   return irr_[controller & 1];
 }
 

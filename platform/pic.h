@@ -4,7 +4,6 @@
 // triggered, fully nested, non-specific end of interrupt).
 
 #include <cstdint>
-#include <mutex>
 
 #include "platform/port_bus.h"
 
@@ -32,7 +31,6 @@ class Pic final : public IoDevice {
   static constexpr int Slave = 1;
   int blockingPriority() const;  // the priority rank at and below which requests wait
 
-  mutable std::mutex mutex_;  // the sound cards raise their lines from the audio thread
   uint8_t imr_[2] = {0xB8, 0x8D};  // as a PC leaves them: timer, keyboard, cascade, ... enabled
   uint8_t irr_[2] = {0, 0};
   uint8_t isr_[2] = {0, 0};

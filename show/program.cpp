@@ -63,6 +63,15 @@ void main() {
   effects::uploadPalette();
   effects::clearImageBuffers();
   if (soundSetup.enabled) sound::PlayerCommand(sound::Command::StartPlayback);
+  // On the Gravis Ultrasound every voice goes to pan position 8 of 0..15.
+  if (soundSetup.enabled &&
+      (soundSetup.deviceByte & sound::DeviceKindMask) == sound::GravisUltrasound) {
+    for (uint8_t voice = 0; voice < 16; ++voice) {
+      platform::outb(static_cast<uint16_t>(soundSetup.port + 0x102), voice);
+      platform::outb(static_cast<uint16_t>(soundSetup.port + 0x103), 0x0C);
+      platform::outb(static_cast<uint16_t>(soundSetup.port + 0x105), 8);
+    }
+  }
   startTimer();
   tickCounter = 0;
   // The song goes on from order entry 0 once the pattern it started with ends.

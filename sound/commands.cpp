@@ -6,6 +6,7 @@
 #include "platform/extender.h"
 #include "player/module.h"
 #include "player/sequencer.h"
+#include "sound/gus_output.h"
 #include "sound/mixer.h"
 #include "sound/sb_output.h"
 
@@ -52,9 +53,23 @@ CommandResult initDevice(const CommandArguments& a) {
   s.deviceKind = a.deviceByte & DeviceKindMask;
   soundPort = a.port;
   soundIrq = a.irq;
-  // The Gravis Ultrasound output is not part of this program yet: its
-  // device refuses to start, and the loader ends the program.
-  if (onGravisUltrasound()) return {false, 0};
+  if (onGravisUltrasound()) {
+    // Two resets around a timer start and stop leave the card silent with
+    // its timer stopped and nothing pending in the card or the PICs.
+    gusReset();
+    gusSetTickRate(50);
+    gusStopTimer();
+    gusReset();
+    platform::outb(0x20, 0x20);
+    platform::outb(0xA0, 0x20);
+    gusAcknowledge();
+    platform::outb(0x20, 0x20);
+    platform::outb(0xA0, 0x20);
+    irqRoutine = gusInterrupt;
+    // The player now drives the card's voices instead of the mixer.
+    musicPlayer.output = &gusOutput;
+    return {};
+  }
   if (s.deviceKind == SoundBlasterPro) {
     platform::outb(static_cast<uint16_t>(soundPort + MixerAddress), MixerOutputControl);
     platform::outb(static_cast<uint16_t>(soundPort + MixerData),
@@ -71,17 +86,19 @@ CommandResult initDevice(const CommandArguments& a) {
 
 CommandResult startPlayback(const CommandArguments&) {
   if (isPlaying()) return {};
-  // The GUS never gets past InitDevice (see there), so it never starts.
-  if (onGravisUltrasound()) return {};
   player::processRow(musicPlayer);
   player::setTickTiming(musicPlayer);
-  renderSpan(0, RingBytes);
+  if (!onGravisUltrasound()) renderSpan(0, RingBytes);
   savedIrqHandler = platform::getIrqVector(soundIrq);
   platform::setIrqVector(soundIrq, irqRoutine);
   savedRealModeVector = platform::installRealModeIrqStub(
       soundIrq, irqRoutine, platform::programLowArea() + SoundIrqStubOffset);
   platform::setIrqMask(soundIrq, false);
-  sbStartOutput();
+  if (onGravisUltrasound()) {
+    gusSetTickRate(state().tickHz);
+  } else {
+    sbStartOutput();
+  }
   state().playerFlags |= player::playing;
   return {};
 }
@@ -89,7 +106,12 @@ CommandResult startPlayback(const CommandArguments&) {
 CommandResult stopPlayback(const CommandArguments&) {
   if (!isPlaying()) return {};
   state().playerFlags &= ~player::playing;
-  sbStopOutput();
+  if (onGravisUltrasound()) {
+    gusStopTimer();
+    gusReset();
+  } else {
+    sbStopOutput();
+  }
   // The mask bit stays as it is: the program's exit restores all of them.
   platform::restoreRealModeIrqVector(soundIrq, savedRealModeVector);
   platform::setIrqVector(soundIrq, savedIrqHandler);
@@ -110,8 +132,12 @@ CommandResult getPosition(const CommandArguments&) {
 
 CommandResult loadModule(const CommandArguments& a) {
   if (!player::initModule(musicPlayer, a.moduleImage)) return {false, 0};
-  // The GUS would upload the samples here; it refused at InitDevice.
-  if (onGravisUltrasound()) return {false, 0};
+  if (!onGravisUltrasound()) return {};
+  gusUploadSamples(musicPlayer);
+  for (uint8_t v = 0; v < player::ChannelSlots; ++v)
+    gusSetPan(v, musicPlayer.channels[v].rightSide ? 12 : 3);
+  // Voice 6 sits near the middle whatever its side.
+  gusSetPan(6, 7);
   return {};
 }
 
@@ -155,6 +181,7 @@ void resetSoundState() {
   savedRealModeVector = 0;
   resetMixer();
   resetSbOutput();
+  resetGusOutput();
 }
 
 }  // namespace sound

@@ -41,7 +41,6 @@ TEST(PlayerCommand, InitDeviceChoosesTheDevice) {
       {0x82, true, 2, true, 11111, 0x33},    // stereo: 22h, half the rate in frames
       {0x80, true, 0, true, 11111, 0x11},    // stereo asked of a plain Sound Blaster
       {0x20, true, 32, false, 22222, 0x11},  // "Q" in the dialogue: the SB path, no mixer
-      {0x01, false, 1, false, 22222, 0x11},  // the Gravis Ultrasound output refuses
   };
   for (const Case& c : cases) {
     SoundMachine m;

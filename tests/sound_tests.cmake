@@ -1,9 +1,11 @@
 # The sound output and the devices it drives: one test binary.
 add_executable(tuvrik_sound_tests
   platform_dma_test.cpp
+  platform_gf1_test.cpp
   platform_sb_test.cpp
   sound_audio_test.cpp
   sound_commands_test.cpp
+  sound_gus_test.cpp
   sound_mixer_test.cpp
   sound_output_test.cpp
   sound_record_test.cpp)

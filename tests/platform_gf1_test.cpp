@@ -1,0 +1,234 @@
+// The GF1 model on its own: the frame rate of the active voices, pitch,
+// interpolation, loop and one-shot ends, volume ramps, the timer and its
+// interrupt, and DRAM through the ports.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/gf1.h"
+#include "platform/pic.h"
+
+namespace {
+
+using platform::Gf1;
+
+constexpr uint16_t Base = 0x240;
+
+// A GF1 on a PIC of its own, out of reset with output and interrupts on.
+struct Card {
+  platform::Pic pic;
+  Gf1 gf1{pic, 11};
+
+  explicit Card(int voices = 16) {
+    reg8(0x4C, 7);
+    reg8(0x0E, static_cast<uint8_t>(0xC0 | (voices - 1)));
+  }
+  void reg8(uint8_t reg, uint8_t value) {
+    gf1.write8(Base + 0x103, reg);
+    gf1.write8(Base + 0x105, value);
+  }
+  void reg16(uint8_t reg, uint16_t value) {
+    gf1.write8(Base + 0x103, reg);
+    gf1.write16(Base + 0x104, value);
+  }
+  void poke(uint32_t address, uint8_t value) {
+    reg16(0x43, static_cast<uint16_t>(address));
+    reg8(0x44, static_cast<uint8_t>(address >> 16));
+    gf1.write8(Base + 0x107, value);
+  }
+  // A voice playing from `from` towards `to` with a loop start, at full
+  // volume, in the given mode.
+  void play(int v, uint32_t from, uint32_t loopStart, uint32_t to, uint16_t fc, uint8_t mode,
+            uint8_t pan = 0) {
+    gf1.write8(Base + 0x102, static_cast<uint8_t>(v));
+    auto location = [this](uint8_t high, uint32_t a) {
+      reg16(high, static_cast<uint16_t>(a >> 7));
+      reg16(static_cast<uint8_t>(high + 1), static_cast<uint16_t>(a << 9));
+    };
+    location(0x0A, from);
+    location(0x02, loopStart);
+    location(0x04, to);
+    reg16(0x01, fc);
+    reg16(0x09, 0xFFF0);
+    reg8(0x0C, pan);
+    reg8(0x0D, 3);
+    reg8(0x00, mode);
+  }
+  std::vector<int16_t> render(uint32_t frames) {
+    std::vector<int16_t> out(2 * frames);
+    gf1.render(out.data(), frames);
+    return out;
+  }
+};
+
+TEST(Gf1, ActiveVoicesSetTheFrameRateAndPitch) {
+  struct Case {
+    int voices;
+    uint16_t fc;
+    uint32_t rateHz;        // R(n), rounded
+    double bytesPerSecond;  // FC * R / 1024, bit 0 of FC unused
+  } cases[] = {
+      {14, 1024, 44100, 44100.0},
+      {16, 1024, 38588, 38588.0},
+      {16, 217, 38588, 108.0 / 512 * 38588},  // a middle C of the player
+      {16, 2048, 38588, 2 * 38588.0},
+      {32, 1000, 19294, 500.0 / 512 * 19294},
+      {1, 1024, 44100, 44100.0},  // fewer than 14 voices act as 14
+  };
+  for (const Case& c : cases) {
+    Card card(c.voices);
+    const std::string name = std::to_string(c.voices) + " voices, FC " + std::to_string(c.fc);
+    EXPECT_EQ(card.gf1.frameRateHz(), c.rateHz) << name;
+    // A voice heading for the end of memory, and one second of time.
+    card.play(0, 0, 0, Gf1::DramBytes - 1, c.fc, 0);
+    card.gf1.runUntil(1'000'000'000);
+    EXPECT_EQ(card.gf1.framesPlayed(), c.rateHz) << name;
+    const double bytes = card.gf1.voice(0).position / 512.0;
+    EXPECT_NEAR(bytes, c.bytesPerSecond, 1.0) << name;
+  }
+}
+
+TEST(Gf1, VoiceInterpolatesBetweenSamples) {
+  Card card;
+  card.poke(100, 0x00);
+  card.poke(101, 0x40);  // signed: 64
+  card.poke(102, 0x40);
+  // Half a sample a frame, full left.
+  card.play(0, 100, 100, 1000, 512, 0);
+  const std::vector<int16_t> out = card.render(3);
+  EXPECT_EQ(out[0], 0) << "on the first sample";
+  EXPECT_GT(out[2], 0);
+  EXPECT_NEAR(out[2] * 2, out[4], 2) << "halfway between 0 and 64";
+  EXPECT_EQ(out[1], 0) << "pan 0 is full left";
+}
+
+TEST(Gf1, LoopAndOneShotEnds) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    uint32_t frames;  // one byte a frame from address 0; end at 100, loop start 20
+    uint32_t position;
+    bool stopped;
+  } cases[] = {
+      {"before the end", 0, 99, 99, false},
+      {"one-shot at its end", 0, 100, 100, true},
+      {"one-shot stays at its end", 0, 150, 100, true},
+      {"looping: back to the loop start", 8, 100, 20, false},
+      {"looping: the overshoot kept", 8, 150, 70, false},
+      {"looping twice", 8, 100 + 80 + 5, 25, false},
+      {"bidirectional: turns at the end", 8 | 16, 110, 90, false},
+  };
+  for (const Case& c : cases) {
+    Card card;
+    card.play(0, 0, 20, 100, 1024, c.mode);
+    card.render(c.frames);
+    const Gf1::Voice& v = card.gf1.voice(0);
+    EXPECT_EQ(v.position >> 9, c.position) << c.name;
+    EXPECT_EQ((v.control & 1) != 0, c.stopped) << c.name;
+  }
+  // A stopped voice is silent.
+  Card card;
+  for (uint32_t a = 0; a < 200; ++a) card.poke(a, 0x70);
+  card.play(0, 0, 0, 100, 1024, 0);
+  const std::vector<int16_t> out = card.render(120);
+  EXPECT_NE(out[2 * 99], 0) << "the last frame before the end sounds";
+  EXPECT_EQ(out[2 * 100], 0) << "nothing after the end";
+}
+
+TEST(Gf1, VolumeRampDurations) {
+  struct Case {
+    const char* name;
+    uint16_t from;  // Current Volume register
+    uint8_t low, high, rate, control;
+    uint32_t frames;  // until the ramp stops
+    uint16_t volume;  // 12-bit volume then
+  } cases[] = {
+      {"full sweep up, fastest", 0x0000, 0x00, 0xFF, 0x3F, 0x00, 65, 0xFF0},
+      {"full sweep down, fastest", 0xFF00, 0x00, 0xFF, 0x3F, 0x40, 65, 0x000},
+      {"every 8th frame", 0x0000, 0x00, 0xFF, 0x7F, 0x00, 8 * 65, 0xFF0},
+      {"the player's fade to silence", 0xEF40, 0x17, 0xEF, 0x3F, 0x40, 55, 0x170},
+      {"increment 1", 0x1000, 0x10, 0x20, 0x01, 0x00, 256, 0x200},
+  };
+  for (const Case& c : cases) {
+    Card card;
+    card.play(0, 0, 0, 1000, 0, 3);
+    card.reg16(0x09, c.from);
+    card.reg8(0x07, c.low);
+    card.reg8(0x08, c.high);
+    card.reg8(0x06, c.rate);
+    card.reg8(0x0D, c.control);
+    uint32_t frames = 0;
+    while (!(card.gf1.voice(0).volumeControl & 1) && frames < 10000) {
+      card.render(1);
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames) << c.name;
+    EXPECT_EQ(card.gf1.voice(0).volume, c.volume) << c.name;
+  }
+}
+
+TEST(Gf1, TimerInterruptsEveryPeriodUntilLeftUnacknowledged) {
+  struct Case {
+    uint8_t count;
+    int64_t periodNs;
+  } cases[] = {{130, 126 * 80'000}, {144, 112 * 80'000}, {255, 80'000}, {0, 256 * 80'000}};
+  for (const Case& c : cases) {
+    const std::string name = "count " + std::to_string(c.count);
+    Card card;
+    card.pic.write8(0xA1, 0x00);   // IRQ 11 unmasked
+    card.gf1.write8(Base + 0, 9);  // latches on
+    card.reg8(0x46, c.count);
+    card.reg8(0x45, 4);
+    card.gf1.write8(Base + 8, 4);
+    card.gf1.write8(Base + 9, 1);
+    int64_t last = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t at = card.gf1.nextTimerNs();
+      EXPECT_EQ(at - last, c.periodNs) << name << ", interrupt " << i;
+      const Gf1::RunResult r = card.gf1.runUntil(at);
+      EXPECT_TRUE(r.raisedIrq) << name << ", interrupt " << i;
+      EXPECT_EQ(card.pic.acknowledge(), 11) << name;
+      card.pic.write8(0x20, 0x20);
+      card.pic.write8(0xA0, 0x20);
+      EXPECT_EQ(card.gf1.read8(Base + 6) & 4, 4) << name << ": reading does not clear";
+      card.reg8(0x45, 0);
+      EXPECT_EQ(card.gf1.read8(Base + 6) & 4, 0) << name << ": cleared by the enable bit";
+      card.reg8(0x45, 4);
+      last = at;
+    }
+    // Without the acknowledge the line stays up: no further interrupt.
+    EXPECT_TRUE(card.gf1.runUntil(card.gf1.nextTimerNs()).raisedIrq) << name;
+    EXPECT_FALSE(card.gf1.runUntil(card.gf1.nextTimerNs()).raisedIrq) << name;
+  }
+}
+
+TEST(Gf1, TimerNeedsTheLatchesAndIsStoppedByReset) {
+  Card card;
+  card.gf1.write8(Base + 0, 1);  // latches off
+  card.reg8(0x46, 200);
+  card.reg8(0x45, 4);
+  card.gf1.write8(Base + 9, 1);
+  EXPECT_FALSE(card.gf1.runUntil(card.gf1.nextTimerNs()).raisedIrq);
+  EXPECT_EQ(card.gf1.read8(Base + 6) & 4, 4) << "pending, but not on the bus";
+  EXPECT_EQ(card.gf1.read8(Base + 8) & 0xC0, 0xC0) << "the AdLib-style flag";
+  card.reg8(0x4C, 0);
+  EXPECT_EQ(card.gf1.nextTimerNs(), INT64_MAX) << "reset stops the timers";
+  EXPECT_EQ(card.gf1.read8(Base + 6), 0) << "and clears what is pending";
+}
+
+TEST(Gf1, DramThroughTheIoAddressRegisters) {
+  Card card;
+  const uint32_t addresses[] = {0, 0xFFFF, 0x10000, 0x5A5A5, 0xFFFFF};
+  for (uint32_t a : addresses) card.poke(a, static_cast<uint8_t>(a * 7 + 1));
+  for (uint32_t a : addresses) {
+    card.reg16(0x43, static_cast<uint16_t>(a));
+    card.reg8(0x44, static_cast<uint8_t>(a >> 16));
+    EXPECT_EQ(card.gf1.read8(Base + 0x107), static_cast<uint8_t>(a * 7 + 1)) << a;
+    EXPECT_EQ(card.gf1.dram(a), static_cast<uint8_t>(a * 7 + 1)) << a;
+  }
+}
+
+}  // namespace
