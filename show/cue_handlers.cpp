@@ -22,8 +22,6 @@ namespace {
 
 using namespace effects;
 
-constexpr uint8_t EffectPaletteBase = 0xC0;
-
 // The cue handlers change only the low byte of rotoOffsetU.
 void addToRotoOffsetU(uint8_t n) {
   rotoOffsetU = (rotoOffsetU & 0xFFFFFF00u) | static_cast<uint8_t>(rotoOffsetU + n);
@@ -70,13 +68,8 @@ void pictureFadeStep() {
 }
 
 void dacFadeStep() {
-  platform::outb(DacReadIndex, EffectPaletteBase);
-  for (uint8_t& component : fadeBuffer) component = platform::inb(DacData);
-  for (uint8_t& component : fadeBuffer) {
-    if (component > 0) --component;
-  }
-  platform::outb(DacWriteIndex, EffectPaletteBase);
-  for (uint8_t component : fadeBuffer) platform::outb(DacData, component);
+  readEffectColours(fadeBuffer);
+  dimEffectColours(fadeBuffer);
 }
 
 void cueTitle0() {

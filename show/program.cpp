@@ -91,16 +91,24 @@ void main() {
   exitToDos();
 }
 
-void fadeOutEffectColours() {
-  std::array<uint8_t, 192> fadeBuffer;
+void readEffectColours(EffectColours& colours) {
   platform::outb(DacReadIndex, EffectPaletteBase);
-  for (uint8_t& component : fadeBuffer) component = platform::inb(DacData);
+  for (uint8_t& component : colours) component = platform::inb(DacData);
+}
+
+void dimEffectColours(EffectColours& colours) {
+  for (uint8_t& component : colours) {
+    if (component > 0) --component;
+  }
+  platform::outb(DacWriteIndex, EffectPaletteBase);
+  for (uint8_t component : colours) platform::outb(DacData, component);
+}
+
+void fadeOutEffectColours() {
+  EffectColours fadeBuffer;
+  readEffectColours(fadeBuffer);
   for (int step = 0; step < FadeSteps; ++step) {
-    for (uint8_t& component : fadeBuffer) {
-      if (component > 0) --component;
-    }
-    platform::outb(DacWriteIndex, EffectPaletteBase);
-    for (uint8_t component : fadeBuffer) platform::outb(DacData, component);
+    dimEffectColours(fadeBuffer);
     waitRetraceStart();
   }
 }
