@@ -18,11 +18,13 @@ bool parseNumber(std::string_view text, T min, T max, T& out) {
   return true;
 }
 
-bool endsWithWav(std::string_view path) {
-  const std::string_view ext = path.substr(path.size() - 4);
-  if (ext[0] != '.') return false;
-  for (size_t i = 1; i < 4; ++i) {
-    if ((ext[i] | 0x20) != "wav"[i - 1]) return false;
+// True when `path` has a name before the extension `ext` (".wav", ...),
+// whatever the case of its letters.
+bool hasExtension(std::string_view path, std::string_view ext) {
+  if (path.size() <= ext.size()) return false;
+  const std::string_view tail = path.substr(path.size() - ext.size());
+  for (size_t i = 0; i < ext.size(); ++i) {
+    if ((tail[i] | 0x20) != ext[i]) return false;
   }
   return true;
 }
@@ -41,8 +43,9 @@ std::string helpText() {
          "                          0 = as fast as possible, realtime only)\n"
          "  --snapshot=TICK:FILE.png  save the screen at the first frame shown at or\n"
          "                          after that tick (35 ticks a second; repeatable)\n"
-         "  --record=FILE.wav       record what the sound card plays (in a headless\n"
-         "                          run sample-exact with the machine's clock)\n"
+         "  --record=FILE.wav|.mp4|.mkv  record the sound card (.wav) or the show as a\n"
+         "                          video with its sound (.mp4, .mkv; needs ffmpeg);\n"
+         "                          headless, sample-exact with the machine's clock\n"
          "  --escape-at=TICK        hold Escape from that tick on\n"
          "  --fullscreen            start in full screen (Alt+Enter or F11 toggle it)\n"
          "  --scale=N               window size in multiples of 320x240 (default 3)\n"
@@ -108,8 +111,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       }
       o.snapshots.push_back({tick, std::string(value.substr(colon + 1))});
     } else if (name == "--record") {
-      if (needsValue() || value.size() <= 4 || !endsWithWav(value)) {
-        return fail("--record takes FILE.wav");
+      if (needsValue() || !(hasExtension(value, ".wav") || hasExtension(value, ".mp4") ||
+                            hasExtension(value, ".mkv"))) {
+        return fail("--record takes FILE.wav, FILE.mp4 or FILE.mkv");
       }
       o.recordPath = std::string(value);
     } else if (name == "--conventional-memory") {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/png_writer.h"
+#include "host/video_recorder.h"
 #include "platform/machine.h"
 #include "show/tick_timer.h"
 
@@ -27,6 +28,7 @@ void RunControls::frameShown(platform::Machine& machine) {
 }
 
 void RunControls::timePassed(platform::Machine& machine) {
+  if (video_) video_->capture(machine);
   if (escapeAt_ && show::tickCounter >= *escapeAt_ &&
       machine.keyboard.data() != platform::Keyboard::EscapeMake) {
     machine.keyboard.receive(platform::Keyboard::EscapeMake);

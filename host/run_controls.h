@@ -14,6 +14,8 @@ class Machine;
 
 namespace host {
 
+class VideoRecorder;
+
 class RunControls {
  public:
   RunControls(std::vector<SnapshotRequest> snapshots, std::optional<uint32_t> escapeAt);
@@ -23,6 +25,9 @@ class RunControls {
   // Time has passed: hold Escape once its tick has come.
   void timePassed(platform::Machine& machine);
 
+  // Every time point also feeds the video recording, when there is one.
+  void setVideoRecorder(VideoRecorder* recorder) { video_ = recorder; }
+
   // Snapshots that could not be written, one message each.
   const std::vector<std::string>& errors() const { return errors_; }
 
@@ -30,6 +35,7 @@ class RunControls {
   std::vector<SnapshotRequest> pending_;
   std::optional<uint32_t> escapeAt_;
   std::vector<std::string> errors_;
+  VideoRecorder* video_ = nullptr;
 };
 
 // Writes the screen as shown (through the DAC and the pixel mask) to a PNG.

@@ -12,6 +12,7 @@
 #include "host/run_controls.h"
 #include "host/terminal_console.h"
 #include "host/text_screen.h"
+#include "host/video_recorder.h"
 #include "host/wav_writer.h"
 #include "platform/extender.h"
 #include "show/program.h"
@@ -108,10 +109,23 @@ int runShow(const Options& options, const std::string& executablePath, char** en
     frontend = std::move(window);
   }
 
-  std::unique_ptr<WavWriter> recorder;
-  if (!options.recordPath.empty()) {
+  // A video records its sound to a WAV file first and joins the two at the end.
+  std::unique_ptr<VideoRecorder> video;
+  std::string soundPath = options.recordPath;
+  if (isVideoPath(options.recordPath)) {
     std::string error;
-    recorder = WavWriter::create(options.recordPath, error);
+    video = VideoRecorder::create(options.recordPath, error);
+    if (!video) {
+      std::cerr << "tuvrik: " << error << '\n';
+      return 1;
+    }
+    soundPath = video->soundPath();
+    controls.setVideoRecorder(video.get());
+  }
+  std::unique_ptr<WavWriter> recorder;
+  if (!soundPath.empty()) {
+    std::string error;
+    recorder = WavWriter::create(soundPath, error);
     if (!recorder) {
       std::cerr << "tuvrik: " << error << '\n';
       return 1;
@@ -142,8 +156,15 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   std::cout.flush();
   for (const std::string& error : controls.errors()) std::cerr << "tuvrik: " << error << '\n';
   if (recorder && !recorder->finish()) {
-    std::cerr << "tuvrik: the recording " << options.recordPath << " could not be written\n";
+    std::cerr << "tuvrik: the recording " << soundPath << " could not be written\n";
     if (status == 0) status = 1;
+  }
+  if (video) {
+    std::string error;
+    if (!video->finish(soundPath, recorder && recorder->framesWritten() > 0, error)) {
+      std::cerr << "tuvrik: " << error << '\n';
+      if (status == 0) status = 1;
+    }
   }
   if (status == 0 && !controls.errors().empty()) status = 1;
   return status;
