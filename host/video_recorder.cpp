@@ -95,7 +95,7 @@ VideoRecorder::~VideoRecorder() {
 
 void VideoRecorder::capture(const platform::Machine& machine) {
   if (pipe_ < 0) return;
-  const int64_t now = const_cast<platform::Machine&>(machine).clock().nowNs();
+  const int64_t now = machine.clock().nowNs();
   const int64_t due = now * FramesPerSecond / 1'000'000'000 + 1;
   if (frames_ >= due) return;
   machine.vga.renderRgb(pixels_.data());

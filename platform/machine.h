@@ -68,6 +68,7 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   Clock& clock() { return *clock_; }
+  const Clock& clock() const { return *clock_; }
   const MachineConfig& config() const { return config_; }
   void setObserver(MachineObserver* observer) { observer_ = observer; }
 
