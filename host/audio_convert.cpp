@@ -17,20 +17,30 @@ void FormatConverter::convert(std::span<const uint8_t> samples, int channels, ui
                               std::vector<uint8_t>& out) {
   if (channels < 1 || channels > 2 || rateHz == 0) return;
   const size_t frames = samples.size() / static_cast<size_t>(channels);
-  if (rateHz == rateHz_ && channels == channels_) {
+  if (rateHz == rate_.outputRateHz() && channels == channels_) {
     out.insert(out.end(), samples.begin(), samples.begin() + frames * channels);
     return;
   }
-  if (rateHz != sourceRateHz_) {
-    sourceRateHz_ = rateHz;
-    phase_ = 0;
-  }
-  // Each source frame lasts rateHz_ units, each output frame rateHz units.
+  rate_.source(rateHz);
   for (size_t i = 0; i < frames; ++i) {
-    phase_ += rateHz_;
-    while (phase_ >= rateHz) {
-      put(samples.data() + i * channels, channels, out);
-      phase_ -= rateHz;
+    for (uint32_t n = rate_.repeats(); n > 0; --n) put(samples.data() + i * channels, channels, out);
+  }
+}
+
+void Stereo16Converter::convert(std::span<const int16_t> samples, uint32_t rateHz,
+                                std::vector<int16_t>& out) {
+  if (rateHz == 0) return;
+  const size_t frames = samples.size() / 2;
+  if (rateHz == rate_.outputRateHz()) {
+    out.insert(out.end(), samples.begin(),
+               samples.begin() + static_cast<std::ptrdiff_t>(2 * frames));
+    return;
+  }
+  rate_.source(rateHz);
+  for (size_t i = 0; i < frames; ++i) {
+    for (uint32_t n = rate_.repeats(); n > 0; --n) {
+      out.push_back(samples[2 * i]);
+      out.push_back(samples[2 * i + 1]);
     }
   }
 }

@@ -18,30 +18,6 @@ constexpr size_t LimitFrames = PrebufferFrames + 4096;
 constexpr size_t BaseRateHz = 22222;
 }  // namespace
 
-void Stereo16Converter::convert(std::span<const int16_t> samples, uint32_t rateHz,
-                                std::vector<int16_t>& out) {
-  if (rateHz == 0) return;
-  const size_t frames = samples.size() / 2;
-  if (rateHz == rateHz_) {
-    out.insert(out.end(), samples.begin(),
-               samples.begin() + static_cast<std::ptrdiff_t>(2 * frames));
-    return;
-  }
-  if (rateHz != sourceRateHz_) {
-    sourceRateHz_ = rateHz;
-    phase_ = 0;
-  }
-  // Each source frame lasts rateHz_ units, each output frame rateHz units.
-  for (size_t i = 0; i < frames; ++i) {
-    phase_ += rateHz_;
-    while (phase_ >= rateHz) {
-      out.push_back(samples[2 * i]);
-      out.push_back(samples[2 * i + 1]);
-      phase_ -= rateHz;
-    }
-  }
-}
-
 void widenFrames(std::span<const uint8_t> samples, int channels, std::vector<int16_t>& out) {
   if (channels < 1 || channels > 2) return;
   const size_t step = static_cast<size_t>(channels);

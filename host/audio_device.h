@@ -16,22 +16,6 @@
 
 namespace host {
 
-// Brings signed 16-bit stereo frames to one fixed rate, by holding each
-// frame for its share of time, as FormatConverter does for 8-bit frames.
-// The recorder uses it too.
-class Stereo16Converter {
- public:
-  explicit Stereo16Converter(uint32_t rateHz) : rateHz_(rateHz) {}
-  uint32_t rateHz() const { return rateHz_; }
-  // Appends `samples` (left, right, at rateHz) to out at the fixed rate.
-  void convert(std::span<const int16_t> samples, uint32_t rateHz, std::vector<int16_t>& out);
-
- private:
-  uint32_t rateHz_;
-  uint32_t sourceRateHz_ = 0;
-  uint64_t phase_ = 0;
-};
-
 // Unsigned 8-bit frames (1 or 2 channels) widened to signed 16-bit stereo,
 // and back.
 void widenFrames(std::span<const uint8_t> samples, int channels, std::vector<int16_t>& out);
