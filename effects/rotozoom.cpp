@@ -48,7 +48,10 @@ void drawRotozoom(const uint8_t* texture) {
   uint16_t rowV = static_cast<uint16_t>(g.startV << 8);
   uint8_t* cell = drawLayer;
   for (int r = 0; r < LayerHeight; ++r) {
-    uint16_t u = rowU, v = rowV;
+    // Each row walks from its start's bytes with both fractions 0; the row
+    // start itself keeps its fractions.
+    uint16_t u = static_cast<uint16_t>(rowU & 0xFF00u);
+    uint16_t v = static_cast<uint16_t>(rowV & 0xFF00u);
     for (int c = 0; c < LayerWidth; ++c) {
       const uint32_t t = texture[(v & 0xFF00u) | (u >> 8)] >> shift;
       const uint32_t sum = cell[c] + t;

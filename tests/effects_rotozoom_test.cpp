@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "effects/layers.h"
 #include "effects/rotozoom.h"
@@ -131,6 +133,77 @@ TEST(Rotozoom, WalksColumnsAndRowsIn8Dot8) {
   }
 }
 
+// The walk as the rules describe it: the row start keeps its fractions from
+// row to row, but each row's walk starts from the row start's bytes with both
+// fractions 0.
+std::vector<uint8_t> referenceWalk(const uint8_t* texture, const RotozoomGeometry& g,
+                                   int valueShift) {
+  std::vector<uint8_t> cells(160 * 100);
+  uint16_t rowU = static_cast<uint16_t>(g.startU << 8), rowV = static_cast<uint16_t>(g.startV << 8);
+  for (int r = 0; r < 100; ++r) {
+    uint16_t u = rowU & 0xFF00, v = rowV & 0xFF00;
+    for (int c = 0; c < 160; ++c) {
+      cells[r * 160 + c] =
+          static_cast<uint8_t>(std::min(63, texture[(v & 0xFF00) | (u >> 8)] >> valueShift));
+      u = static_cast<uint16_t>(u + g.du);
+      v = static_cast<uint16_t>(v + g.dv);
+    }
+    rowU = static_cast<uint16_t>(rowU + g.eu);
+    rowV = static_cast<uint16_t>(rowV + g.ev);
+  }
+  return cells;
+}
+
+TEST(Rotozoom, EachRowWalksFromItsStartWithBothFractionsZero) {
+  ShowFixture f;
+  // Texel (u, v) = u & 63: the value tells the column walked to.
+  std::vector<uint8_t> byU(65536), mixed(65536);
+  for (int i = 0; i < 65536; ++i) {
+    byU[i] = static_cast<uint8_t>(i & 63);
+    mixed[i] = static_cast<uint8_t>(((i & 0xFF) * 7 + (i >> 8) * 13) & 0xFF);
+  }
+  // An eighth of a turn, phase 192, zoom shift 5: s = 50, P1 = (-22, -50),
+  // P0 = (49, 21), P2 = (-22, 91); du = 113, eu = -151; the first row starts
+  // at u = 0x6A00. Row 1 starts at 0x6A00 - 151 = 0x6969 and walks from
+  // 0x6900: two columns on, u = 0x69E2, texel 0x69 & 63 = 41 (starting from
+  // the fractions too would reach 0x6A4B, texel 42).
+  rotationZ = 32;
+  rotoZoomPhase = 192;
+  rotoZoomShift = 5;
+  rotoValueShift = 0;
+  rotoOffsetU = 0;
+  rotoWaveIndex = 0;
+  drawRotozoom(byU.data());
+  EXPECT_EQ(int{drawLayer[160 + 2]}, 41) << "row 1, column 2";
+  struct Case {
+    uint8_t angle, phase, zoomShift, valueShift, offsetU, wave;
+    const std::vector<uint8_t>* texture;
+  };
+  const Case cases[] = {
+      {0, 192, 5, 0, 0, 0, &byU},         {32, 192, 5, 0, 0, 0, &byU},
+      {32, 192, 5, 0, 0, 0, &mixed},      {77, 40, 4, 2, 0x35, 19, &mixed},
+      {150, 64, 6, 4, 0x80, 200, &mixed}, {201, 130, 5, 0, 7, 64, &byU},
+      {255, 10, 4, 5, 0xFF, 255, &mixed},
+  };
+  for (const Case& c : cases) {
+    clearImageBuffers();
+    rotationZ = c.angle;
+    rotoZoomPhase = c.phase;
+    rotoZoomShift = c.zoomShift;
+    rotoValueShift = c.valueShift;
+    rotoOffsetU = c.offsetU;
+    rotoWaveIndex = c.wave;
+    drawRotozoom(c.texture->data());
+    const std::vector<uint8_t> expected =
+        referenceWalk(c.texture->data(), rotozoomGeometry(), c.valueShift);
+    for (int i = 0; i < 16000; ++i) {
+      ASSERT_EQ(int{drawLayer[i]}, int{expected[i]})
+          << "angle " << int(c.angle) << " phase " << int(c.phase) << " zoom shift "
+          << int(c.zoomShift) << ": row " << i / 160 << " column " << i % 160;
+    }
+  }
+}
+
 TEST(Rotozoom, ValueShiftAndClampAt63) {
   ShowFixture f;
   std::vector<uint8_t> texture(65536, 255);
@@ -169,7 +242,9 @@ struct UvMap {
   uint8_t* base;
 };
 
-uint8_t& texel(uint8_t* texture, int u, int v) { return texture[v * 256 + u]; }
+uint8_t& texel(uint8_t* texture, int u, int v) {
+  return texture[v * 256 + u];
+}
 
 TEST(MapLayers, ZeroMapsSampleTexelZeroExceptTheShearsRowSkew) {
   ShowFixture f;
@@ -239,7 +314,7 @@ TEST(MapLayers, WarpReadsOnlyTheUPlane) {
   map.fill(3, 77, 2);
   mapShiftU = 0;
   mapShiftV = 0;
-  texel(f.resource(13), 5, 3) = 0xA0;  // u = U + S = 5, v = U = 3
+  texel(f.resource(13), 5, 3) = 0xA0;   // u = U + S = 5, v = U = 3
   texel(f.resource(13), 5, 77) = 0xF0;  // what a V-plane read would find
   addMapLayerWarp();
   for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(drawLayer[i], 10);
