@@ -110,6 +110,10 @@ void fadeOutEffectColours() {
   for (int step = 0; step < FadeSteps; ++step) {
     dimEffectColours(fadeBuffer);
     waitRetraceStart();
+    // The tick timer is off now, so nothing else refills the Sound Blaster's
+    // ring: poll it once a retrace (every 14 ms, well within the ring's 184
+    // ms) so the music goes on through the fade instead of looping the ring.
+    if (soundSetup.enabled) sound::PlayerCommand(sound::Command::PollOutput);
   }
 }
 

@@ -72,8 +72,9 @@ void tickInterrupt() {
   // The Sound Blaster mixer catches up with the DMA position on every tick,
   // well within the ring's 4096 bytes.
   sound::PlayerCommand(sound::Command::PollOutput);
-  effects::noiseOffset += effects::NoiseOffsetStep;
-  if (effects::noiseOffset >= effects::NoiseOffsetLimit) effects::noiseOffset = 0;
+  // One store: the frame routines never see an offset past the window's end.
+  const uint32_t next = effects::noiseOffset + effects::NoiseOffsetStep;
+  effects::noiseOffset = next >= effects::NoiseOffsetLimit ? 0 : next;
 }
 
 void resetTickTimer() {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
+#include <vector>
 
 #include "data/cue_timeline.h"
 #include "effects/noise.h"
 #include "effects/rotozoom.h"
+#include "platform/audio_sink.h"
 #include "platform/extender.h"
 #include "show/cue_handlers.h"
 #include "show/frame_routines.h"
@@ -49,13 +52,12 @@ TEST(CueTimeline, BoundariesAsTheShowIsTimed) {
   struct Case {
     uint32_t tick;
     show::CueHandler handler;
-  } cases[] = {{1, show::cueTitle0},           {119, show::cueTitle0},
-               {120, show::cueTitle1},         {1460, show::cueRotoAnimText3},
-               {1461, show::cueBlackout},      {1504, show::cueBlackout},
-               {1505, show::cueRotoWords},     {3151, show::cueStrobe},
-               {3189, show::cueStrobe},        {3190, show::cueSequenceGear},
-               {5893, show::cueFinale},        {5894, show::cueGearNoise},
-               {6049, show::cueGearNoise}};
+  } cases[] = {
+      {1, show::cueTitle0},           {119, show::cueTitle0},    {120, show::cueTitle1},
+      {1460, show::cueRotoAnimText3}, {1461, show::cueBlackout}, {1504, show::cueBlackout},
+      {1505, show::cueRotoWords},     {3151, show::cueStrobe},   {3189, show::cueStrobe},
+      {3190, show::cueSequenceGear},  {5893, show::cueFinale},   {5894, show::cueGearNoise},
+      {6049, show::cueGearNoise}};
   for (const Case& c : cases) EXPECT_EQ(show::CueTimeline[c.tick], c.handler) << "tick " << c.tick;
 }
 
@@ -145,9 +147,8 @@ TEST(Shutdown, FadeTakes64RetracesToBlackAndLeavesOtherColoursAlone) {
     EXPECT_EQ(t.machine.vga.dacEntry(i), (std::array<uint8_t, 3>{0, 0, 0})) << "entry " << i;
   }
   for (int i = 0; i < 192; ++i) {
-    EXPECT_EQ(t.machine.vga.dacEntry(i),
-              (std::array<uint8_t, 3>{static_cast<uint8_t>(i % 64), 63,
-                                      static_cast<uint8_t>(i & 1)}))
+    EXPECT_EQ(t.machine.vga.dacEntry(i), (std::array<uint8_t, 3>{static_cast<uint8_t>(i % 64), 63,
+                                                                 static_cast<uint8_t>(i & 1)}))
         << "entry " << i;
   }
   ASSERT_EQ(entry200.size(), 64u);
@@ -213,9 +214,9 @@ TEST(Program, EscapeEndsTheShowOnlyWhileHeldAtTheEndOfAFrame) {
   struct Case {
     const char* what;
     bool heldBeforeShow;
-    int64_t pressAtPass;      // 0: never
-    bool releasedSameFrame;   // the break code follows within the frame
-    int64_t expectedPasses;   // 0: the show runs to its end
+    int64_t pressAtPass;     // 0: never
+    bool releasedSameFrame;  // the break code follows within the frame
+    int64_t expectedPasses;  // 0: the show runs to its end
   } cases[] = {
       {"held before the show", true, 0, false, 1},
       {"pressed and released within one frame", false, 50, true, 0},
@@ -242,6 +243,69 @@ TEST(Program, EscapeEndsTheShowOnlyWhileHeldAtTheEndOfAFrame) {
     EXPECT_EQ(t.machine.vga.dacEntry(255), (std::array<uint8_t, 3>{0, 0, 0}))
         << "every end goes through the fade";
     EXPECT_EQ(t.machine.vga.mode(), 0x03);
+  }
+}
+
+// What a sound card plays, as 16-bit stereo frames whatever the card.
+class CapturingSink final : public platform::AudioSink {
+ public:
+  void audioFrames(std::span<const uint8_t> samples, int channels, uint32_t) override {
+    for (size_t i = 0; i + static_cast<size_t>(channels) <= samples.size();
+         i += static_cast<size_t>(channels)) {
+      frames.push_back((samples[i] - 128) * 256);
+      frames.push_back((samples[i + static_cast<size_t>(channels) - 1] - 128) * 256);
+    }
+  }
+  void audioFrames16(std::span<const int16_t> samples, uint32_t) override {
+    frames.insert(frames.end(), samples.begin(), samples.end());
+  }
+  std::vector<int> frames;  // left, right
+};
+
+TEST(Program, TheMusicGoesOnThroughTheFade) {
+  // A run that escapes at a tick and one that escapes later play the same
+  // frames up to the first one's end: its fade carries the music on, on
+  // either card, instead of holding or looping what the card had.
+  struct Card {
+    const char* keys;
+    const char* name;
+    size_t ringFrames;  // the Sound Blaster's ring; 0 for the GUS
+  } cards[] = {{"142", "Sound Blaster", 4096}, {"254", "Gravis Ultrasound", 0}};
+  for (const Card& card : cards) {
+    SCOPED_TRACE(card.name);
+    auto record = [&](uint32_t escapeTick) {
+      TestMachine t(testing_support::showFiles());
+      t.console.keys = card.keys;
+      CapturingSink sink;
+      t.machine.sbDsp.setSink(&sink);
+      t.machine.gf1.setSink(&sink);
+      t.observer.onPass = [&] {
+        if (show::tickCounter >= escapeTick) t.machine.keyboard.receive(0x01);
+      };
+      EXPECT_EQ(runProgram(t).status, 0);
+      t.machine.sbDsp.setSink(nullptr);
+      t.machine.gf1.setSink(nullptr);
+      return sink.frames;
+    };
+    const std::vector<int> escaped = record(420);
+    const std::vector<int> later = record(500);
+    ASSERT_GT(escaped.size(), 40'000u);
+    ASSERT_GT(later.size(), escaped.size());
+    // The last second: the fade and the stop.
+    const size_t tail = escaped.size() - std::min<size_t>(escaped.size(), 2 * 22'000);
+    size_t differing = 0;
+    for (size_t i = tail; i < escaped.size(); ++i) differing += escaped[i] != later[i];
+    EXPECT_EQ(differing, 0u) << "the fade plays the music as it goes on";
+    if (card.ringFrames) {
+      size_t repeats = 0;
+      for (size_t i = tail; i < escaped.size(); i += 2) {
+        repeats += escaped[i] == escaped[i - 2 * card.ringFrames];
+      }
+      EXPECT_LT(repeats, (escaped.size() - tail) / 2 / 4) << "not the ring played over and over";
+    }
+    double energy = 0;
+    for (size_t i = tail; i < escaped.size(); ++i) energy += double(escaped[i]) * escaped[i];
+    EXPECT_GT(energy / double(escaped.size() - tail), 100.0 * 100.0) << "the music is heard";
   }
 }
 
