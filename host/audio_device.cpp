@@ -73,6 +73,7 @@ AudioDevice::~AudioDevice() {
 }
 
 bool AudioDevice::open(int channels, uint32_t rateHz, bool wide) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the program handles Ctrl+C itself
   if (!(SDL_WasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = std::string("cannot start the audio system (") + SDL_GetError() + "); no sound";
     return false;

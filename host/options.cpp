@@ -18,8 +18,8 @@ bool parseNumber(std::string_view text, T min, T max, T& out) {
   return true;
 }
 
-// True when `path` has a name before the extension `ext` (".wav", ...),
-// whatever the case of its letters.
+}  // namespace
+
 bool hasExtension(std::string_view path, std::string_view ext) {
   if (path.size() <= ext.size()) return false;
   const std::string_view tail = path.substr(path.size() - ext.size());
@@ -29,14 +29,14 @@ bool hasExtension(std::string_view path, std::string_view ext) {
   return true;
 }
 
-}  // namespace
-
 std::string helpText() {
   return "Usage: tuvrik [options]\n"
          "Plays the Tuvrik show: 174 seconds of 320x200 effects to its own music.\n"
          "\n"
          "  --sound=sb|sbpro|gus|none  answer the sound card question at start\n"
-         "                          (without it the program asks on the terminal)\n"
+         "                          (without it the program asks, unless ULTRASND in\n"
+         "                          the environment names a Gravis Ultrasound; --sound\n"
+         "                          wins over ULTRASND)\n"
          "  --headless              no window: run on a virtual clock, as fast as the\n"
          "                          machine allows, reproducible bit for bit\n"
          "  --fps=N                 passes of the main loop per second (default 70;\n"

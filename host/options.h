@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -35,6 +36,9 @@ struct ParseResult {
 };
 
 ParseResult parseOptions(const std::vector<std::string>& args);
+// True when `path` has a name before the extension `ext` (".wav", lower
+// case), whatever the case of the path's letters.
+bool hasExtension(std::string_view path, std::string_view ext);
 std::string helpText();
 
 }  // namespace host

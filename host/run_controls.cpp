@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/interrupt_signals.h"
 #include "host/png_writer.h"
 #include "host/video_recorder.h"
 #include "platform/machine.h"
@@ -29,14 +30,15 @@ void RunControls::frameShown(platform::Machine& machine) {
 
 void RunControls::timePassed(platform::Machine& machine) {
   if (video_) video_->capture(machine);
-  if (escapeAt_ && show::tickCounter >= *escapeAt_ &&
+  const bool escapeDue = escapeAt_ && show::tickCounter >= *escapeAt_;
+  // Ctrl+C or SIGTERM during the show ends it as Escape does: fade, digits.
+  if ((escapeDue || interruptSignal() != 0) &&
       machine.keyboard.data() != platform::Keyboard::EscapeMake) {
     machine.keyboard.receive(platform::Keyboard::EscapeMake);
   }
 }
 
-bool writeScreenPng(const platform::Machine& machine, const std::string& path,
-                    std::string& error) {
+bool writeScreenPng(const platform::Machine& machine, const std::string& path, std::string& error) {
   std::vector<uint32_t> pixels(platform::Vga::Width * platform::Vga::Height);
   machine.vga.renderRgb(pixels.data());
   return writePng(path, pixels.data(), platform::Vga::Width, platform::Vga::Height, error);

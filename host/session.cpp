@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "host/audio_device.h"
 #include "host/headless.h"
+#include "host/interrupt_signals.h"
 #include "host/realtime.h"
 #include "host/run_controls.h"
 #include "host/terminal_console.h"
@@ -50,7 +52,12 @@ platform::MachineConfig machineConfig(const Options& options, const std::string&
   config.conventionalPoolBytes = options.conventionalMemoryKb * 1024;
   config.extendedPoolBytes = options.extendedMemoryKb * 1024;
   config.fps = options.fps;
-  for (char** entry = environment; entry && *entry; ++entry) config.environment.emplace_back(*entry);
+  for (char** entry = environment; entry && *entry; ++entry) {
+    // --sound is the user's explicit choice: the show then does not see an
+    // ULTRASND that would pick the Gravis Ultrasound over it.
+    if (!options.sound.empty() && std::string_view(*entry).starts_with("ULTRASND")) continue;
+    config.environment.emplace_back(*entry);
+  }
   // The pack is looked for in the current directory, then beside the program;
   // the program's DOS name means the running executable itself.
   config.files.searchDirectories = {"."};
@@ -80,6 +87,8 @@ std::string soundKeys(const std::string& sound, const platform::MachineConfig& c
 }
 
 int runShow(const Options& options, const std::string& executablePath, char** environment) {
+  // Ctrl+C ends the question at once and the show as Escape does.
+  installInterruptHandlers();
   const platform::MachineConfig config = machineConfig(options, executablePath, environment);
   std::unique_ptr<platform::Clock> clock;
   if (options.headless) {
@@ -159,7 +168,9 @@ int runShow(const Options& options, const std::string& executablePath, char** en
     std::cerr << "tuvrik: the recording " << soundPath << " could not be written\n";
     if (status == 0) status = 1;
   }
-  if (video) {
+  // A run that ended before the show began leaves no video (and no
+  // intermediate files: the recorder removes them).
+  if (video && video->framesCaptured() > 0) {
     std::string error;
     if (!video->finish(soundPath, recorder && recorder->framesWritten() > 0, error)) {
       std::cerr << "tuvrik: " << error << '\n';
@@ -167,6 +178,10 @@ int runShow(const Options& options, const std::string& executablePath, char** en
     }
   }
   if (status == 0 && !controls.errors().empty()) status = 1;
+  if (const int signal = interruptSignal()) {
+    std::cerr << "tuvrik: interrupted\n";
+    if (status == 0) status = interruptedStatus(signal);
+  }
   return status;
 }
 

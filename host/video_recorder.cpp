@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 
+#include "host/options.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 
@@ -20,10 +22,6 @@ namespace {
 
 constexpr int Width = platform::Vga::Width;
 constexpr int Height = platform::Vga::Height;
-
-bool endsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // Runs ffmpeg with these arguments, no shell in between, its standard input
 // from `stdinFd` (or none); returns its pid or -1.
@@ -48,6 +46,8 @@ int spawnFfmpeg(const std::vector<std::string>& args, int stdinFd) {
 bool waitFor(int pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
+    // ECHILD: the child was reaped already (SIGCHLD ignored), its status lost.
+    if (errno != EINTR) return false;
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -55,10 +55,13 @@ bool waitFor(int pid) {
 }  // namespace
 
 bool isVideoPath(const std::string& path) {
-  return endsWith(path, ".mp4") || endsWith(path, ".mkv");
+  return hasExtension(path, ".mp4") || hasExtension(path, ".mkv");
 }
 
 std::unique_ptr<VideoRecorder> VideoRecorder::create(const std::string& path, std::string& error) {
+  // The encoder's status is read with waitpid: a SIGCHLD ignored by whoever
+  // started this program would let the system reap it unseen.
+  std::signal(SIGCHLD, SIG_DFL);
   std::unique_ptr<VideoRecorder> recorder(new VideoRecorder());
   recorder->path_ = path;
   int fds[2];
@@ -69,10 +72,30 @@ std::unique_ptr<VideoRecorder> VideoRecorder::create(const std::string& path, st
   // Sharp enlargement as in the window: whole multiples with nearest pixels,
   // then linear to 4:3.
   const std::vector<std::string> args = {
-      "-y", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "320x200", "-r",
-      std::to_string(FramesPerSecond), "-i", "-", "-vf",
-      "scale=1280:1000:flags=neighbor,scale=1280:960:flags=bilinear", "-c:v", "libx264",
-      "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", recorder->picturePath()};
+      "-y",
+      "-loglevel",
+      "error",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      "rgb24",
+      "-s",
+      "320x200",
+      "-r",
+      std::to_string(FramesPerSecond),
+      "-i",
+      "-",
+      "-vf",
+      "scale=1280:1000:flags=neighbor,scale=1280:960:flags=bilinear",
+      "-c:v",
+      "libx264",
+      "-preset",
+      "veryfast",
+      "-crf",
+      "18",
+      "-pix_fmt",
+      "yuv420p",
+      recorder->picturePath()};
   recorder->pid_ = spawnFfmpeg(args, fds[0]);
   close(fds[0]);
   if (recorder->pid_ < 0) {
@@ -91,6 +114,12 @@ std::unique_ptr<VideoRecorder> VideoRecorder::create(const std::string& path, st
 VideoRecorder::~VideoRecorder() {
   if (pipe_ >= 0) close(pipe_);
   if (pid_ > 0) waitFor(pid_);
+  // Never finished (the run failed): nothing of the recording stays behind.
+  if (!finished_) {
+    std::error_code ignored;
+    std::filesystem::remove(picturePath(), ignored);
+    std::filesystem::remove(soundPath(), ignored);
+  }
 }
 
 void VideoRecorder::capture(const platform::Machine& machine) {
@@ -119,6 +148,7 @@ void VideoRecorder::capture(const platform::Machine& machine) {
 }
 
 bool VideoRecorder::finish(const std::string& wavPath, bool hasSound, std::string& error) {
+  finished_ = true;
   const bool pictureComplete = pipe_ >= 0;
   if (pipe_ >= 0) close(pipe_);
   pipe_ = -1;
@@ -128,7 +158,8 @@ bool VideoRecorder::finish(const std::string& wavPath, bool hasSound, std::strin
   if (ok) {
     std::vector<std::string> args = {"-y", "-loglevel", "error", "-i", picturePath()};
     if (hasSound) {
-      args.insert(args.end(), {"-i", wavPath, "-c:a", endsWith(path_, ".mkv") ? "flac" : "aac"});
+      args.insert(args.end(),
+                  {"-i", wavPath, "-c:a", hasExtension(path_, ".mkv") ? "flac" : "aac"});
     }
     args.insert(args.end(), {"-c:v", "copy", path_});
     const int pid = spawnFfmpeg(args, -1);

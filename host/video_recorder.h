@@ -30,6 +30,7 @@ class VideoRecorder {
   // any) into the final file; the intermediate files are removed.
   bool finish(const std::string& wavPath, bool hasSound, std::string& error);
 
+  int64_t framesCaptured() const { return frames_; }
   // The WAV file the sound is recorded to before the two are joined.
   std::string soundPath() const { return path_ + ".sound.wav"; }
 
@@ -41,6 +42,7 @@ class VideoRecorder {
   int pipe_ = -1;
   int pid_ = -1;
   int64_t frames_ = 0;
+  bool finished_ = false;
   std::vector<uint32_t> pixels_;
   std::vector<uint8_t> rgb_;
 };

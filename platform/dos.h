@@ -20,6 +20,8 @@ class Console {
  public:
   virtual ~Console() = default;
   virtual void write(std::string_view text) = 0;
+  // What the program writes to standard error (handle 2).
+  virtual void writeError(std::string_view text) { write(text); }
   // One character, without echo; -1 when input has ended.
   virtual int readKey() = 0;
 };

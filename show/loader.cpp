@@ -89,7 +89,9 @@ void loadMusic() {
   arguments.rateIndex = soundSetup.rateIndex;
   arguments.irq = soundSetup.irq;
   arguments.port = soundSetup.port;
-  if (!sound::PlayerCommand(sound::Command::InitDevice, arguments).success) {
+  const sound::CommandResult init = sound::PlayerCommand(sound::Command::InitDevice, arguments);
+  if (init.failure == sound::Failure::OutOfMemory) outOfMemory();
+  if (!init.success) {
     platform::printDosString("The sound card does not answer where it was said to be.\r\n$");
     exitToDos(1);
   }

@@ -65,6 +65,9 @@ CommandResult initDevice(const CommandArguments& a) {
     gusAcknowledge();
     platform::outb(0x20, 0x20);
     platform::outb(0xA0, 0x20);
+    // A card that does not keep a byte written to its memory is not there:
+    // refused as the Sound Blaster is when its DSP does not answer.
+    if (!gusAnswers()) return {false, 0, Failure::NoAnswer};
     irqRoutine = gusInterrupt;
     // The player now drives the card's voices instead of the mixer.
     musicPlayer.output = &gusOutput;
@@ -78,8 +81,8 @@ CommandResult initDevice(const CommandArguments& a) {
   // The DSP runs at the table rate; in stereo a frame takes two bytes.
   s.mixRate = RateTable[std::min<uint8_t>(a.rateIndex, RateCount - 1)];
   if (s.playerFlags & player::stereo) s.mixRate >>= 1;
-  if (!allocateOutputBuffers()) return {false, 0};
-  if (!dspInit(a.rateIndex)) return {false, 0};
+  if (!allocateOutputBuffers()) return {false, 0, Failure::OutOfMemory};
+  if (!dspInit(a.rateIndex)) return {false, 0, Failure::NoAnswer};
   irqRoutine = sbInterrupt;
   return {};
 }

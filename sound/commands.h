@@ -43,9 +43,13 @@ struct CommandArguments {
   uint8_t amplification = 48;         // SetAmplification
 };
 
+// Why InitDevice failed, so the loader can say it.
+enum class Failure : uint8_t { None, OutOfMemory, NoAnswer };
+
 struct CommandResult {
   bool success = true;
   uint32_t value = 0;  // GetPosition
+  Failure failure = Failure::None;
 };
 
 // Numbers above 10, and 0, 6 and 9, do nothing and report success.

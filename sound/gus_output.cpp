@@ -107,6 +107,37 @@ void gusDelay() {
   for (int i = 0; i < DelayReads; ++i) platform::inb(port(GusDramData));
 }
 
+namespace {
+
+void selectDramAddress(uint32_t address) {
+  gusWrite16(GusDramAddressLow, static_cast<uint16_t>(address));
+  gusWrite8(GusDramAddressHigh, static_cast<uint8_t>(address >> 16));
+}
+
+uint8_t peekDram(uint32_t address) {
+  selectDramAddress(address);
+  return platform::inb(port(GusDramData));
+}
+
+void pokeDram(uint32_t address, uint8_t value) {
+  selectDramAddress(address);
+  platform::outb(port(GusDramData), value);
+}
+
+}  // namespace
+
+bool gusAnswers() {
+  constexpr uint32_t ProbeAddress = 0;
+  const uint8_t saved = peekDram(ProbeAddress);
+  bool kept = true;
+  for (const uint8_t pattern : {uint8_t{0x55}, uint8_t{0xAA}}) {
+    pokeDram(ProbeAddress, pattern);
+    kept = kept && peekDram(ProbeAddress) == pattern;
+  }
+  pokeDram(ProbeAddress, saved);
+  return kept;
+}
+
 void gusReset() {
   gusWrite8(GusReset, ResetHold);
   gusDelay();

@@ -80,6 +80,9 @@ void gusSelectVoice(uint8_t voice);
 void gusDelay();
 
 void gusReset();
+// Writes two bytes to the card's memory and reads them back, as set-up
+// programs check for the card; the bytes' old values are put back.
+bool gusAnswers();
 void gusUploadSamples(const player::Player& p);
 void gusSetPan(uint8_t voice, uint8_t pan);
 void gusSetTickRate(uint32_t tickHz);

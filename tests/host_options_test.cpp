@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "host/options.h"
+#include "host/session.h"
+#include "host/video_recorder.h"
 
 namespace {
 
+using host::isVideoPath;
+using host::machineConfig;
+using host::Options;
 using host::parseOptions;
 
 TEST(Options, DefaultsPlayInAWindowAt70Passes) {
@@ -19,10 +24,10 @@ TEST(Options, DefaultsPlayInAWindowAt70Passes) {
 }
 
 TEST(Options, AcceptedValues) {
-  const auto r = parseOptions({"--headless", "--sound=gus", "--fps=35", "--snapshot=100:a.png",
-                               "--snapshot=0:dir/b:c.png", "--escape-at=500", "--scale=2",
-                               "--no-aspect", "--fullscreen", "--extended-memory=2048",
-                               "--conventional-memory=64"});
+  const auto r =
+      parseOptions({"--headless", "--sound=gus", "--fps=35", "--snapshot=100:a.png",
+                    "--snapshot=0:dir/b:c.png", "--escape-at=500", "--scale=2", "--no-aspect",
+                    "--fullscreen", "--extended-memory=2048", "--conventional-memory=64"});
   ASSERT_EQ(r.error, "");
   const host::Options& o = r.options;
   EXPECT_TRUE(o.headless);
@@ -43,11 +48,21 @@ TEST(Options, AcceptedValues) {
 }
 
 TEST(Options, RejectedCommandLines) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--sound=adlib"}, {"--sound"},         {"--fps=-1"},         {"--fps=70x"},
-      {"--fps="},        {"--scale=0"},       {"--snapshot=100"},   {"--snapshot=x:a.png"},
-      {"--snapshot=5:"}, {"--escape-at=soon"}, {"--headless=yes"},  {"--frobnicate"},
-      {"play"},          {"--headless", "--fps=0"}, {"--conventional-memory=600"}};
+  const std::vector<std::vector<std::string>> cases = {{"--sound=adlib"},
+                                                       {"--sound"},
+                                                       {"--fps=-1"},
+                                                       {"--fps=70x"},
+                                                       {"--fps="},
+                                                       {"--scale=0"},
+                                                       {"--snapshot=100"},
+                                                       {"--snapshot=x:a.png"},
+                                                       {"--snapshot=5:"},
+                                                       {"--escape-at=soon"},
+                                                       {"--headless=yes"},
+                                                       {"--frobnicate"},
+                                                       {"play"},
+                                                       {"--headless", "--fps=0"},
+                                                       {"--conventional-memory=600"}};
   for (const auto& args : cases) {
     const auto r = parseOptions(args);
     EXPECT_NE(r.error, "") << "accepted: " << testing::PrintToString(args);
@@ -81,14 +96,42 @@ TEST(Options, RecordTakesAWavFile) {
     }
   }
   EXPECT_EQ(parseOptions({}).options.recordPath, "") << "no recording by default";
+  // What the parser takes as a video is recorded as one, whatever the case.
+  for (const char* video : {"show.mp4", "show.MP4", "a/Show.Mkv"}) {
+    EXPECT_TRUE(isVideoPath(video)) << video;
+  }
+  for (const char* sound : {"show.wav", "show.WAV", "mp4", "show.mp4.wav"}) {
+    EXPECT_FALSE(isVideoPath(sound)) << sound;
+  }
+}
+
+TEST(Options, SoundOnTheCommandLineWinsOverUltrasnd) {
+  char ultrasnd[] = "ULTRASND=240,1,1,11,5";
+  char home[] = "HOME=/home/user";
+  char* environment[] = {home, ultrasnd, nullptr};
+  auto hasUltrasnd = [](const platform::MachineConfig& config) {
+    for (const std::string& entry : config.environment) {
+      if (entry.starts_with("ULTRASND")) return true;
+    }
+    return false;
+  };
+  for (const char* sound : {"sb", "sbpro", "none", "gus"}) {
+    Options options;
+    options.sound = sound;
+    const platform::MachineConfig config = machineConfig(options, "/x/tuvrik", environment);
+    EXPECT_FALSE(hasUltrasnd(config)) << "--sound=" << sound;
+    EXPECT_EQ(config.environment.front(), "HOME=/home/user") << "the rest stays";
+  }
+  EXPECT_TRUE(hasUltrasnd(machineConfig(Options{}, "/x/tuvrik", environment)))
+      << "without --sound, ULTRASND chooses the card";
 }
 
 TEST(Options, HelpListsEveryOption) {
   const std::string help = host::helpText();
   for (const char* option :
        {"--sound=", "--headless", "--fps=", "--snapshot=", "--escape-at=", "--fullscreen",
-        "--scale=", "--no-aspect", "--conventional-memory=", "--extended-memory=", "--record=",
-        "--help", "--version"}) {
+        "--scale=", "--no-aspect",
+        "--conventional-memory=", "--extended-memory=", "--record=", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "data/pack_layout.h"
 #include "effects/resources.h"
@@ -22,7 +24,8 @@ class Loader : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("tuvrik-loader-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("tuvrik-loader-" +
+           std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir);
     config.files.searchDirectories = {dir.string()};
     config.files.aliases["TUVRIK.EXE"] = (dir / "tuvrik").string();
@@ -33,7 +36,8 @@ class Loader : public ::testing::Test {
   void writePack(uint32_t bytes) {
     std::vector<char> pack(bytes, 0);
     for (int i = 0; i < data::ResourceCount; ++i) {
-      if (data::ResourceOffsets[i] < bytes) pack[data::ResourceOffsets[i]] = static_cast<char>(i + 1);
+      if (data::ResourceOffsets[i] < bytes)
+        pack[data::ResourceOffsets[i]] = static_cast<char>(i + 1);
     }
     std::ofstream(dir / "brazmol.dat", std::ios::binary).write(pack.data(), pack.size());
   }
@@ -87,7 +91,7 @@ TEST_F(Loader, ModuleIsTheLastBytesOfTheProgramFile) {
 TEST_F(Loader, MissingShortOrOversizedFilesEndTheProgramWithAMessage) {
   struct Case {
     const char* what;
-    uint32_t packBytes;  // 0: no pack
+    uint32_t packBytes;     // 0: no pack
     uint32_t programBytes;  // 0: no program file
     uint32_t extendedKb;
     const char* message;
@@ -115,6 +119,48 @@ TEST_F(Loader, MissingShortOrOversizedFilesEndTheProgramWithAMessage) {
     EXPECT_EQ(status, 1);
     EXPECT_NE(t.console.output.find(c.message), std::string::npos) << t.console.output;
     EXPECT_EQ(t.machine.vga.mode(), 0x03) << "still in text mode";
+  }
+}
+
+TEST(SoundCardStart, FailuresSayWhatFailed) {
+  // The sound card's start-up through the whole program: a card that is not
+  // where the answers put it, and memory too small for the Sound Blaster's
+  // buffers (the pack and module fit in each case).
+  struct Case {
+    const char* what;
+    const char* keys;
+    std::vector<std::string> environment;
+    uint32_t conventionalKb, extendedKb;
+    const char* message;
+  } cases[] = {
+      {"a Gravis Ultrasound at 210h, where none is", "211", {}, 512, 16384, "does not answer"},
+      {"ULTRASND empty", "", {"ULTRASND="}, 512, 16384, "does not answer"},
+      {"ULTRASND garbage", "", {"ULTRASND=garbage"}, 512, 16384, "does not answer"},
+      {"ULTRASND at a wrong port", "", {"ULTRASND=260,1,1,11,5"}, 512, 16384, "does not answer"},
+      {"a Sound Blaster at 210h", "141", {}, 512, 16384, "does not answer"},
+      {"no conventional memory", "142", {}, 0, 16384, "Not enough memory !"},
+      {"4 KB of conventional memory", "142", {}, 4, 16384, "Not enough memory !"},
+      {"extended memory for all but the mixer", "142", {}, 512, 2210, "Not enough memory !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::MachineConfig config = testing_support::showFiles();
+    config.environment = c.environment;
+    config.conventionalPoolBytes = c.conventionalKb * 1024;
+    config.extendedPoolBytes = c.extendedKb * 1024;
+    TestMachine t(config);
+    t.console.keys = c.keys;
+    EXPECT_EQ(t.machine.run(show::programEntry), 1);
+    EXPECT_NE(t.console.output.find(c.message), std::string::npos) << t.console.output;
+    EXPECT_EQ(t.machine.vga.mode(), 0x03) << "still in text mode";
+  }
+  // The machine's own cards, named by ULTRASND or the answers, do answer.
+  for (const char* ultrasnd : {"ULTRASND=240,1,1,11,5", "ULTRASND=240,3,3,11,11"}) {
+    platform::MachineConfig config = testing_support::showFiles();
+    config.environment = {ultrasnd};
+    TestMachine t(config);
+    t.machine.keyboard.receive(0x01);  // one frame, then the fade and the end
+    EXPECT_EQ(t.machine.run(show::programEntry), 0) << ultrasnd << ": " << t.console.output;
   }
 }
 
