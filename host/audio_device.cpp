@@ -8,14 +8,31 @@
 namespace host {
 
 namespace {
-// SDL's own buffer: 256 frames, 11.5 ms at 22,222 Hz.
-constexpr Uint16 DeviceBufferFrames = 256;
-// About 46 ms at 22,222 Hz: two passes of the main loop at 70 a second, with
-// room for a slow one. The ring of the sound card itself lags 184 ms.
-constexpr size_t PrebufferFrames = 1024;
-constexpr size_t LimitFrames = PrebufferFrames + 4096;
-// The rate those counts are meant for.
-constexpr size_t BaseRateHz = 22222;
+// SDL's own buffer: about 23 ms (512 frames at 22,222 Hz), a size a busy
+// desktop's scheduler keeps up with.
+constexpr int64_t DeviceBufferNs = 23'000'000;
+// Playing starts with 30 ms queued.
+constexpr int64_t PrebufferNs = 30'000'000;
+// Only a device that stopped taking frames lets a second pile up.
+constexpr int64_t LimitNs = 1'000'000'000;
+// The sound the machine keeps ready ahead of the listener: 60 ms, and 30 ms
+// more after each time the device ran dry (a machine busier than it
+// looked), up to a quarter of a second. With the device's buffer on top the
+// sound is heard about 85 ms after it is made; the show is not interactive.
+constexpr int64_t BaseLeadNs = 60'000'000;
+constexpr int64_t LeadStepNs = 30'000'000;
+constexpr int64_t MaxLeadNs = 250'000'000;
+
+size_t framesIn(int64_t ns, uint32_t rateHz) {
+  return static_cast<size_t>(ns * rateHz / 1'000'000'000);
+}
+
+// The power of two nearest above the frames of `ns`.
+Uint16 bufferFrames(uint32_t rateHz) {
+  Uint16 frames = 64;
+  while (frames < framesIn(DeviceBufferNs, rateHz) && frames < 8192) frames *= 2;
+  return frames;
+}
 }  // namespace
 
 void widenFrames(std::span<const uint8_t> samples, int channels, std::vector<int16_t>& out) {
@@ -43,7 +60,7 @@ void AudioQueue::push(std::span<const uint8_t> samples) {
   }
   bytes_.insert(bytes_.end(), samples.begin(), samples.end());
   const size_t frameBytes = static_cast<size_t>(channels_);
-  const size_t queued = (bytes_.size() - read_) / frameBytes;
+  const size_t queued = queuedLocked();
   if (queued > limit_) read_ += (queued - prebuffer_) * frameBytes;
 }
 
@@ -58,14 +75,29 @@ void AudioQueue::pull(std::span<uint8_t> out) {
     std::memcpy(out.data(), bytes_.data() + read_, n);
     read_ += n;
     if (n >= frameBytes) std::memcpy(last_.data(), out.data() + n - frameBytes, frameBytes);
-    if (n < out.size()) filling_ = true;  // ran dry
+    if (n < out.size()) {  // ran dry
+      filling_ = true;
+      ++underruns_;
+    }
   }
   for (size_t i = n; i < out.size(); ++i) out[i] = last_[(i - n) % frameBytes];
+  pulled_.notify_all();
 }
 
 size_t AudioQueue::framesQueued() const {
   std::lock_guard lock(mutex_);
-  return (bytes_.size() - read_) / static_cast<size_t>(channels_);
+  return queuedLocked();
+}
+
+uint32_t AudioQueue::underruns() const {
+  std::lock_guard lock(mutex_);
+  return underruns_;
+}
+
+bool AudioQueue::waitUntilQueuedAtMost(size_t frames,
+                                       std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return pulled_.wait_until(lock, deadline, [&] { return queuedLocked() <= frames; });
 }
 
 AudioDevice::~AudioDevice() {
@@ -80,19 +112,19 @@ bool AudioDevice::open(int channels, uint32_t rateHz, bool wide) {
   }
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(rateHz);
+  rateHz_ = rateHz;
+  wide_ = wide;
+  const size_t prebuffer = framesIn(PrebufferNs, rateHz);
+  const size_t limit = framesIn(LimitNs, rateHz);
+  want.samples = bufferFrames(rateHz);
   if (wide) {
-    // The same lengths in time as at the 8-bit cards' rate.
-    const size_t prebuffer = PrebufferFrames * rateHz / BaseRateHz;
-    queue_.emplace(4, prebuffer, prebuffer + (LimitFrames - PrebufferFrames) * rateHz / BaseRateHz,
-                   0);
+    queue_.emplace(4, prebuffer, limit, 0);
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = static_cast<Uint16>(DeviceBufferFrames * 2);
   } else {
-    queue_.emplace(channels, PrebufferFrames, LimitFrames);
+    queue_.emplace(channels, prebuffer, limit);
     want.format = AUDIO_U8;
     want.channels = static_cast<Uint8>(channels);
-    want.samples = DeviceBufferFrames;
   }
   want.callback = &AudioDevice::callback;
   want.userdata = this;
@@ -100,14 +132,54 @@ bool AudioDevice::open(int channels, uint32_t rateHz, bool wide) {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     error_ = std::string("cannot open an audio device (") + SDL_GetError() + "); no sound";
+    queue_.reset();
     return false;
   }
+  bufferNs_ = int64_t{have.samples} * 1'000'000'000 / rateHz;
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 void AudioDevice::callback(void* self, uint8_t* stream, int length) {
-  static_cast<AudioDevice*>(self)->queue_->pull({stream, static_cast<size_t>(length)});
+  AudioDevice& device = *static_cast<AudioDevice*>(self);
+  const std::span<uint8_t> out(stream, static_cast<size_t>(length));
+  device.queue_->pull(out);
+  device.applyVolume(out);
+}
+
+void AudioDevice::applyVolume(std::span<uint8_t> stream) const {
+  const int gain = muted_ ? 0 : volume_.load();
+  if (gain == 100) return;
+  if (wide_) {
+    for (size_t i = 0; i + 1 < stream.size(); i += 2) {
+      int16_t sample;
+      std::memcpy(&sample, &stream[i], 2);
+      sample = static_cast<int16_t>(sample * gain / 100);
+      std::memcpy(&stream[i], &sample, 2);
+    }
+  } else {
+    for (uint8_t& sample : stream)
+      sample = static_cast<uint8_t>(0x80 + (sample - 0x80) * gain / 100);
+  }
+}
+
+int64_t AudioDevice::leadNs() const {
+  if (!queue_) return BaseLeadNs;
+  return std::min(MaxLeadNs, BaseLeadNs + LeadStepNs * queue_->underruns());
+}
+
+bool AudioDevice::waitUntilQueuedAtMost(std::chrono::steady_clock::time_point deadline) {
+  if (!pacing()) return true;
+  return queue_->waitUntilQueuedAtMost(framesIn(leadNs(), rateHz_), deadline);
+}
+
+int64_t AudioDevice::queuedNs() const {
+  if (!pacing()) return 0;
+  return static_cast<int64_t>(queue_->framesQueued()) * 1'000'000'000 / rateHz_;
+}
+
+void AudioDevice::setPaused(bool paused) {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 void AudioDevice::audioFrames(std::span<const uint8_t> samples, int channels,

@@ -4,6 +4,9 @@
 // audio thread takes them from a small locked queue. The queue is the only
 // thing the two threads share.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -13,6 +16,7 @@
 
 #include "host/audio_convert.h"
 #include "platform/audio_sink.h"
+#include "platform/clock.h"
 
 namespace host {
 
@@ -24,7 +28,8 @@ void narrowFrames(std::span<const int16_t> samples, std::vector<uint8_t>& out);
 // Frames waiting between the card and the audio device. It starts playing
 // once `prebufferFrames` have come, so that the card's bursts (one per pass
 // of the main loop) do not run it dry, and drops its oldest frames when more
-// than `limitFrames` wait, so the delay stays small after a stall. A frame is
+// than `limitFrames` wait (the machine is paced by the queue, so only a
+// device that stopped taking frames fills it that far). A frame is
 // `frameBytes` bytes; `silence` is the byte it holds before any sound.
 class AudioQueue {
  public:
@@ -39,9 +44,18 @@ class AudioQueue {
   // held when it runs dry, after which it fills up again.
   void pull(std::span<uint8_t> out);
   size_t framesQueued() const;
+  // Waits until at most `frames` are queued, or until `deadline`; true when
+  // the queue has come down that far.
+  bool waitUntilQueuedAtMost(size_t frames, std::chrono::steady_clock::time_point deadline);
+  // How often the device found it empty.
+  uint32_t underruns() const;
 
  private:
+  size_t queuedLocked() const { return (bytes_.size() - read_) / static_cast<size_t>(channels_); }
+
   mutable std::mutex mutex_;
+  std::condition_variable pulled_;
+  uint32_t underruns_ = 0;
   const int channels_;
   const size_t prebuffer_;
   const size_t limit_;
@@ -51,7 +65,10 @@ class AudioQueue {
   std::vector<uint8_t> last_;
 };
 
-class AudioDevice final : public platform::AudioSink {
+// The host's audio output. It also paces the machine while sound plays
+// (platform::AudioPace): the machine keeps a little ahead of what is heard.
+// Volume and mute apply here, at the host's output, never in the card.
+class AudioDevice final : public platform::AudioSink, public platform::AudioPace {
  public:
   AudioDevice() = default;
   ~AudioDevice() override;
@@ -66,11 +83,32 @@ class AudioDevice final : public platform::AudioSink {
   // Why no sound is heard, once; empty while all is well.
   const std::string& error() const { return error_; }
 
+  bool pacing() const override { return queue_.has_value() && !failed_; }
+  bool waitUntilQueuedAtMost(std::chrono::steady_clock::time_point deadline) override;
+  int64_t queuedNs() const override;
+  int64_t leadNs() const override;
+  // From a frame's making to its being heard, about.
+  int64_t latencyNs() const { return queuedNs() + bufferNs_; }
+
+  // 0..100 percent of the card's level; mute silences without losing it.
+  void setVolume(int percent) { volume_ = percent < 0 ? 0 : percent > 100 ? 100 : percent; }
+  int volume() const { return volume_; }
+  void setMuted(bool muted) { muted_ = muted; }
+  bool muted() const { return muted_; }
+  // A paused device takes nothing and plays silence.
+  void setPaused(bool paused);
+
  private:
   static void callback(void* self, uint8_t* stream, int length);
   bool open(int channels, uint32_t rateHz, bool wide);
+  void applyVolume(std::span<uint8_t> stream) const;
 
   uint32_t device_ = 0;
+  uint32_t rateHz_ = 0;
+  int64_t bufferNs_ = 0;
+  bool wide_ = false;
+  std::atomic<int> volume_{100};
+  std::atomic<bool> muted_{false};
   bool failed_ = false;
   std::string error_;
   std::optional<FormatConverter> format_;        // an 8-bit device

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/vga.h"
 
@@ -192,7 +193,11 @@ void RealtimeFrontend::attach(platform::Machine& machine, RunControls& controls)
 }
 
 void RealtimeFrontend::onTimePoint(platform::TimePoint point) {
-  const int64_t now = machine_->clock().nowNs();
+  // Events and presents follow the host's clock: after a stall the machine
+  // runs many passes in a moment, and only the last picture is shown.
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
   if (now - lastPollNs_ >= EventPollNs) {
     lastPollNs_ = now;
     pumpEvents();

@@ -91,10 +91,13 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   installInterruptHandlers();
   const platform::MachineConfig config = machineConfig(options, executablePath, environment);
   std::unique_ptr<platform::Clock> clock;
+  platform::RealtimeClock* realtimeClock = nullptr;
   if (options.headless) {
     clock = std::make_unique<platform::VirtualClock>();
   } else {
-    clock = std::make_unique<platform::SteadyClock>();
+    auto realtime = std::make_unique<platform::RealtimeClock>();
+    realtimeClock = realtime.get();
+    clock = std::move(realtime);
   }
   platform::Machine machine(config, std::move(clock));
   TerminalConsole console;
@@ -142,6 +145,8 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   }
   std::unique_ptr<AudioDevice> audio;
   if (!options.headless) audio = std::make_unique<AudioDevice>();
+  // While sound plays, the machine keeps just ahead of what is heard.
+  if (realtimeClock) realtimeClock->setAudioPace(audio.get());
   AudioOutputs audioOutputs(recorder.get(), audio.get());
   machine.sbDsp.setSink(&audioOutputs);
   machine.gf1.setSink(&audioOutputs);
@@ -157,6 +162,7 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   }
   machine.sbDsp.setSink(nullptr);
   machine.gf1.setSink(nullptr);
+  if (realtimeClock) realtimeClock->setAudioPace(nullptr);
   if (audio && !audio->error().empty()) std::cerr << "tuvrik: " << audio->error() << '\n';
   audio.reset();
   frontend.reset();  // the window closes before the text comes out

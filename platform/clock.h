@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 namespace platform {
 
@@ -16,6 +17,9 @@ class Clock {
   // sleeps until then. Times in the past return at once.
   virtual void advanceTo(int64_t timeNs) = 0;
   virtual bool isVirtual() const = 0;
+  // The machine time that may be reached now without waiting: what an
+  // unpaced main loop runs up to.
+  virtual int64_t dueNs() const { return nowNs(); }
 };
 
 // Headless runs: time moves only when the machine says so, so a run is
@@ -32,16 +36,70 @@ class VirtualClock final : public Clock {
   int64_t nowNs_ = 0;
 };
 
-// Realtime runs: the host's steady clock.
-class SteadyClock final : public Clock {
+// What the listener hears: while sound plays, the audio device tells how
+// much machine time it has been given and not yet played.
+class AudioPace {
  public:
-  SteadyClock();
-  int64_t nowNs() const override;
+  virtual ~AudioPace() = default;
+  // True while frames flow to a working device.
+  virtual bool pacing() const = 0;
+  // How much sound the machine should keep ready ahead of the listener.
+  virtual int64_t leadNs() const = 0;
+  // Waits until at most leadNs() of sound wait to be played, or until
+  // `deadline`; true when the sound is that far along.
+  virtual bool waitUntilQueuedAtMost(std::chrono::steady_clock::time_point deadline) = 0;
+  virtual int64_t queuedNs() const = 0;
+};
+
+// Realtime runs. Machine time is the machine's own, as on the virtual clock,
+// and moves only when the machine lets it; advanceTo waits until the host
+// has caught up with it: while sound plays, until the audio device has no
+// more than its lead of it left to play, else until the host's steady
+// clock reaches it. So the machine runs in order whatever happens on the
+// host: after a stall it runs its ticks and card interrupts one after the
+// other at their own times, as fast as it can, and the sound comes out
+// whole; only the picture skips frames.
+class RealtimeClock final : public Clock {
+ public:
+  // The host's own time, in nanoseconds since the clock was made; the
+  // steady clock and real sleeps unless a test gives its own.
+  class HostTime {
+   public:
+    virtual ~HostTime() = default;
+    virtual int64_t nowNs() = 0;
+    virtual void sleepUntilNs(int64_t ns) = 0;
+  };
+
+  // When the device stops taking sound, the steady clock takes over after
+  // this much waiting.
+  static constexpr int64_t SoundSlackNs = 250'000'000;
+  // The most the machine catches up on the steady clock after a stall; a
+  // longer one (a suspended process, a long wait for a key) just pauses it.
+  static constexpr int64_t MaxLagNs = 250'000'000;
+
+  explicit RealtimeClock(HostTime* host = nullptr);
+  int64_t nowNs() const override { return nowNs_; }
   void advanceTo(int64_t timeNs) override;
   bool isVirtual() const override { return false; }
+  int64_t dueNs() const override;
+
+  void setAudioPace(AudioPace* pace) { pace_ = pace; }
+  // Takes the present moment as the machine's present: after a pause.
+  void resync();
 
  private:
+  int64_t wallNs() const { return host_->nowNs(); }
+  int64_t wallDeadline(int64_t machineNs) const {
+    return anchorWallNs_ + (machineNs - anchorMachineNs_);
+  }
+
+  std::unique_ptr<HostTime> steady_;
+  HostTime* host_;
   std::chrono::steady_clock::time_point start_;
+  int64_t nowNs_ = 0;
+  int64_t anchorWallNs_ = 0;
+  int64_t anchorMachineNs_ = 0;
+  AudioPace* pace_ = nullptr;
 };
 
 // 128-bit intermediate products: a long show times a MHz clock overflows 64 bits.

@@ -99,9 +99,13 @@ void Machine::setInterruptsEnabled(bool enabled) {
   if (enabled) deliverInterrupts();
 }
 
-IrqHandler Machine::irqVector(int irq) const { return vectors_[irq & 15]; }
+IrqHandler Machine::irqVector(int irq) const {
+  return vectors_[irq & 15];
+}
 
-void Machine::setIrqVector(int irq, IrqHandler handler) { vectors_[irq & 15] = handler; }
+void Machine::setIrqVector(int irq, IrqHandler handler) {
+  vectors_[irq & 15] = handler;
+}
 
 void Machine::deliverInterrupts() {
   // An interrupt gate clears the interrupt flag; IRET restores it.
@@ -158,7 +162,9 @@ void Machine::syncSound() {
 void Machine::passEnd() {
   ++passes_;
   const int64_t now = clock_->nowNs();
-  int64_t target = now;
+  // Paced: the next pass 1/fps of machine time on; unpaced: as far as the
+  // clock lets machine time go without waiting.
+  int64_t target = std::max(now, clock_->dueNs());
   if (config_.fps > 0) target = std::max(now, lastPassEndNs_ + 1'000'000'000 / config_.fps);
   runUntil(target);
   lastPassEndNs_ = target;
@@ -187,10 +193,16 @@ Machine& currentMachine() {
   return *current;
 }
 
-bool hasCurrentMachine() { return current != nullptr; }
+bool hasCurrentMachine() {
+  return current != nullptr;
+}
 
-MachineScope::MachineScope(Machine& machine) : previous_(current) { current = &machine; }
+MachineScope::MachineScope(Machine& machine) : previous_(current) {
+  current = &machine;
+}
 
-MachineScope::~MachineScope() { current = previous_; }
+MachineScope::~MachineScope() {
+  current = previous_;
+}
 
 }  // namespace platform
