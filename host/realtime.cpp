@@ -139,6 +139,17 @@ std::unique_ptr<RealtimeFrontend> RealtimeFrontend::open(const Options& options,
     error = SDL_GetError();
     return nullptr;
   }
+  // Without a display SDL falls back to drivers that show nothing; those
+  // are taken only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool invisible =
+      driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+  if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+    error = "no display: neither DISPLAY nor WAYLAND_DISPLAY names one";
+    SDL_Quit();
+    return nullptr;
+  }
   std::unique_ptr<RealtimeFrontend> frontend(new RealtimeFrontend());
   frontend->keepAspect_ = options.keepAspect;
   const int width = ScreenWidth * options.scale;

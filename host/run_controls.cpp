@@ -1,5 +1,8 @@
 #include "host/run_controls.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -36,6 +39,38 @@ void RunControls::timePassed(platform::Machine& machine) {
       machine.keyboard.data() != platform::Keyboard::EscapeMake) {
     machine.keyboard.receive(platform::Keyboard::EscapeMake);
   }
+}
+
+std::vector<std::string> RunControls::unwritableSnapshots() const {
+  std::vector<std::string> messages;
+  for (const SnapshotRequest& request : pending_) {
+    if (!canWriteFile(request.path))
+      messages.push_back("cannot write the snapshot " + request.path);
+  }
+  return messages;
+}
+
+void RunControls::reportUnreached() {
+  for (const SnapshotRequest& request : pending_) {
+    errors_.push_back("no snapshot " + request.path + ": the show ended before tick " +
+                      std::to_string(request.tick));
+  }
+  pending_.clear();
+}
+
+bool canWriteFile(const std::string& path) {
+  // Whether the file could be made or replaced, without touching it: an
+  // existing file must be writable, a new one needs a writable folder.
+  if (access(path.c_str(), F_OK) == 0) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), W_OK) == 0;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  return access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 bool writeScreenPng(const platform::Machine& machine, const std::string& path, std::string& error) {

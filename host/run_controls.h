@@ -30,6 +30,11 @@ class RunControls {
 
   // Snapshots that could not be written, one message each.
   const std::vector<std::string>& errors() const { return errors_; }
+  // Before the run: a message for each snapshot file that could not be
+  // written, so nobody waits for the show to learn it.
+  std::vector<std::string> unwritableSnapshots() const;
+  // After the run: a message for each snapshot whose tick never came.
+  void reportUnreached();
 
  private:
   std::vector<SnapshotRequest> pending_;
@@ -38,8 +43,10 @@ class RunControls {
   VideoRecorder* video_ = nullptr;
 };
 
+// True when `path` can be created or overwritten.
+bool canWriteFile(const std::string& path);
+
 // Writes the screen as shown (through the DAC and the pixel mask) to a PNG.
-bool writeScreenPng(const platform::Machine& machine, const std::string& path,
-                    std::string& error);
+bool writeScreenPng(const platform::Machine& machine, const std::string& path, std::string& error);
 
 }  // namespace host

@@ -103,6 +103,14 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   TerminalConsole console;
   machine.dos.setConsole(&console);
   RunControls controls(options.snapshots, options.escapeAt);
+  if (const auto unwritable = controls.unwritableSnapshots(); !unwritable.empty()) {
+    for (const std::string& message : unwritable) std::cerr << "tuvrik: " << message << '\n';
+    return 1;
+  }
+  if (!options.recordPath.empty() && !canWriteFile(options.recordPath)) {
+    std::cerr << "tuvrik: cannot write the recording " << options.recordPath << '\n';
+    return 1;
+  }
 
   std::unique_ptr<platform::MachineObserver> frontend;
   if (options.headless) {
@@ -169,6 +177,7 @@ int runShow(const Options& options, const std::string& executablePath, char** en
 
   std::cout << formatTextScreen(machine.vga.textMemory(), isatty(STDOUT_FILENO) != 0);
   std::cout.flush();
+  if (status == 0) controls.reportUnreached();
   for (const std::string& error : controls.errors()) std::cerr << "tuvrik: " << error << '\n';
   if (recorder && !recorder->finish()) {
     std::cerr << "tuvrik: the recording " << soundPath << " could not be written\n";

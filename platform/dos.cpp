@@ -24,15 +24,28 @@ int StdioConsole::readKey() {
 Dos::Dos(Memory& memory, Vga& vga, FileSystemConfig files)
     : memory_(memory), vga_(vga), files_(std::move(files)) {}
 
-Dos::~Dos() { closeFile(); }
+Dos::~Dos() {
+  closeFile();
+}
 
-void Dos::printString(const char* text) {
+namespace {
+// The text up to '$', with the host's line ends (LF alone).
+std::string consoleText(const char* text) {
   std::string out;
   for (const char* p = text; *p != '$' && *p != '\0'; ++p) {
-    if (p[0] == '\r' && p[1] == '\n') continue;  // the host's line end is LF alone
+    if (p[0] == '\r' && p[1] == '\n') continue;
     out.push_back(*p);
   }
-  if (console_) console_->write(out);
+  return out;
+}
+}  // namespace
+
+void Dos::printString(const char* text) {
+  if (console_) console_->write(consoleText(text));
+}
+
+void Dos::printErrorString(const char* text) {
+  if (console_) console_->writeError(consoleText(text));
 }
 
 uint8_t Dos::readKeyNoEcho() {
@@ -40,7 +53,7 @@ uint8_t Dos::readKeyNoEcho() {
   // DOS would wait for ever for a key that cannot come: with the input at its
   // end the program ends instead, saying why.
   if (key < 0) {
-    if (console_) console_->write("\nThe input ended while the program waited for a key.\n");
+    if (console_) console_->writeError("\nThe input ended while the program waited for a key.\n");
     throw ProgramExit{1};
   }
   return static_cast<uint8_t>(key);

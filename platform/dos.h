@@ -53,6 +53,8 @@ class Dos {
   // Function 09h: the text up to, not including, the first '$'. CR LF pairs
   // become the host's line ends.
   void printString(const char* text);
+  // Function 40h on handle 2 (standard error): the same text, for failures.
+  void printErrorString(const char* text);
   // Function 08h: one character, no echo. Ends the program when the input
   // has ended.
   uint8_t readKeyNoEcho();

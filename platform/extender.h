@@ -61,7 +61,8 @@ struct ProgramExit {
 [[noreturn]] void exitProgram(int status);
 
 // DOS and the video BIOS.
-void printDosString(const char* text);  // up to '$'
+void printDosString(const char* text);       // up to '$'
+void printDosErrorString(const char* text);  // up to '$', to standard error
 uint8_t readKeyNoEcho();
 bool openFile(const char* name);
 void closeFile();

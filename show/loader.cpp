@@ -22,7 +22,7 @@ uint8_t* allocOrFail(uint32_t bytes) {
 // A file the show cannot do without is missing or too short: say which, and
 // where it was looked for, and end before graphics mode.
 [[noreturn]] void missingFile(const char* message) {
-  platform::printDosString(message);
+  platform::printDosErrorString(message);
   exitToDos(1);
 }
 
@@ -32,7 +32,7 @@ uint8_t* ModuleImage = nullptr;
 SoundSetup soundSetup;
 
 void outOfMemory() {
-  platform::printDosString("Not enough memory !\r\n\r\n$");
+  platform::printDosErrorString("Not enough memory !\r\n\r\n$");
   exitToDos(1);
 }
 
@@ -92,12 +92,12 @@ void loadMusic() {
   const sound::CommandResult init = sound::PlayerCommand(sound::Command::InitDevice, arguments);
   if (init.failure == sound::Failure::OutOfMemory) outOfMemory();
   if (!init.success) {
-    platform::printDosString("The sound card does not answer where it was said to be.\r\n$");
+    platform::printDosErrorString("The sound card does not answer where it was said to be.\r\n$");
     exitToDos(1);
   }
   arguments.moduleImage = {ModuleImage, ModuleImageBytes};
   if (!sound::PlayerCommand(sound::Command::LoadModule, arguments).success) {
-    platform::printDosString("The music module cannot be played.\r\n$");
+    platform::printDosErrorString("The music module cannot be played.\r\n$");
     exitToDos(1);
   }
 }

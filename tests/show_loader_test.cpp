@@ -2,6 +2,7 @@
 // oversized file ends the program before graphics mode.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,7 @@ class Loader : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("tuvrik-loader-" +
+          ("tuvrik-loader-" + std::to_string(getpid()) + "-" +
            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir);
     config.files.searchDirectories = {dir.string()};
