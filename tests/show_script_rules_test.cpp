@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -782,3 +783,28 @@ INSTANTIATE_TEST_SUITE_P(EveryFrameRoutine, FrameRoutineRules,
                          });
 
 }  // namespace
+
+// The two tables together give the digits the program prints at the end of a
+// whole show: the last routine that stores rotoOffsetU is frameRotoAnimTextA
+// (40), then the handlers add to its low byte on every tick up to the last
+// tick that runs a cue, 6049, leaving 176 (000000B0).
+TEST(ScriptRules, TheTablesAddUpToRotoOffsetUAtTheEndOfTheShow) {
+  Model model;
+  for (const Variable* v : Tracked) model[*v] = 0;
+  for (size_t i = 0; i < std::size(TimelineRuns); ++i) {
+    const TimelineRun& run = TimelineRuns[i];
+    const HandlerRule& rule = handlerRules()[i];
+    const uint32_t first = std::max<uint32_t>(run.firstTick, 1);
+    const uint32_t last = std::min<uint32_t>(run.lastTick, 6049);
+    for (uint32_t tick = first; tick <= last; ++tick) {
+      if (tick == first) {
+        for (const Step& s : rule.firstCall) model.apply(s);
+      }
+      for (const Step& s : rule.everyTick) model.apply(s);
+    }
+    for (const RotozoomRule& frame : RotozoomRules) {
+      if (frame.routine == rule.routine && frame.offsetU) model[RotoOffsetU] = *frame.offsetU;
+    }
+  }
+  EXPECT_EQ(model[RotoOffsetU], 0xB0u);
+}
