@@ -52,10 +52,14 @@ std::string helpText() {
          "  --no-aspect             square pixels (320x200) instead of 4:3\n"
          "  --conventional-memory=KB  the machine's conventional memory pool (default 512)\n"
          "  --extended-memory=KB    the machine's extended memory pool (default 16384)\n"
-         "  --help                  show this help\n"
-         "  --version               show the version\n"
+         "  -h, --help              show this help\n"
+         "  -v, --version           show the version\n"
          "\n"
-         "Escape ends the show; closing the window does the same.\n";
+         "In the window: Escape or Ctrl+C ends the show (closing the window does the\n"
+         "same), P or Pause pauses it, M mutes, + and - set the volume, F12 or Ctrl+F5\n"
+         "saves a screenshot (tuvrik-0001.png, ...) in the current folder, Alt+Enter\n"
+         "or F11 toggles full screen. The sound card question can be answered in the\n"
+         "window or on the terminal.\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -73,9 +77,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     const std::string_view value = hasValue ? a.substr(eq + 1) : std::string_view();
     auto needsValue = [&] { return !hasValue || value.empty(); };
 
-    if (name == "--help" && !hasValue) {
+    if ((name == "--help" || name == "-h") && !hasValue) {
       o.help = true;
-    } else if (name == "--version" && !hasValue) {
+    } else if ((name == "--version" || name == "-v") && !hasValue) {
       o.version = true;
     } else if (name == "--headless" && !hasValue) {
       o.headless = true;

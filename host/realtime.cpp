@@ -3,9 +3,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
+#include <csignal>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 
+#include "data/cue_timeline.h"
+#include "host/interrupt_signals.h"
+#include "host/run_controls.h"
+#include "host/audio_device.h"
+#include "platform/extender.h"
 #include "platform/vga.h"
+#include "show/tick_timer.h"
 
 namespace host {
 
@@ -14,6 +24,31 @@ namespace {
 constexpr int ScreenWidth = platform::Vga::Width;
 constexpr int ScreenHeight = platform::Vga::Height;
 constexpr int64_t EventPollNs = 2'000'000;
+constexpr int VolumeStep = 10;
+// Scan codes wait here while the program has not read the one before: the
+// keyboard holds a key's make code until it is read, so a tap that comes
+// and goes between two reads of port 0x60 is not lost.
+constexpr size_t PendingScanCodes = 16;
+// How long the text screen stays after the show, unless a key ends it.
+constexpr uint32_t FinalScreenMs = 3000;
+
+int64_t hostNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// What each run of the timeline shows, for the window's title.
+constexpr const char* PartNames[data::CueCount] = {
+    "title",          "title",          "title",          "animation",
+    "pictures",       "pictures",       "pictures",       "rotozoom and animation",
+    "rotozoom and animation", "rotozoom and animation", "rotozoom and animation", "blackout",
+    "words",          "gear",           "picture and animation", "tunnel",
+    "tunnel",         "sheared tunnel", "strobe",         "flight and gear",
+    "animation and text", "rotozoom over the tunnel", "rotozoom over the tunnel",
+    "rotozoom and text", "rotozoom and text", "warped tunnel", "turning cog",
+    "texts",          "texts",          "texts",          "texts",
+    "finale",         "gear in the noise"};
 
 struct ScanCode {
   SDL_Scancode sdl;
@@ -131,6 +166,29 @@ uint16_t setOneScanCode(int sdlScancode) {
   return 0;
 }
 
+std::string partName(uint32_t tick) {
+  for (const data::CueRun& run : data::CueRuns) {
+    if (tick >= run.firstTick && tick <= run.lastTick) {
+      return PartNames[static_cast<size_t>(run.cue)];
+    }
+  }
+  return "the end";
+}
+
+int fittingScale(int scale, int width, int height, int usableWidth, int usableHeight) {
+  while (scale > 1 && (width * scale > usableWidth || height * scale > usableHeight)) --scale;
+  return scale;
+}
+
+std::string nextScreenshotName() {
+  for (int n = 1; n < 10000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tuvrik-%04d.png", n);
+    if (!std::filesystem::exists(name)) return name;
+  }
+  return "tuvrik-9999.png";
+}
+
 std::unique_ptr<RealtimeFrontend> RealtimeFrontend::open(const Options& options,
                                                          std::string& error) {
   // Ctrl+C and SIGTERM are the program's own to handle (interrupt_signals.h).
@@ -143,8 +201,8 @@ std::unique_ptr<RealtimeFrontend> RealtimeFrontend::open(const Options& options,
   // are taken only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  const bool invisible =
-      driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+  const bool invisible = driver && (SDL_strcasecmp(driver, "offscreen") == 0 ||
+                                    SDL_strcasecmp(driver, "dummy") == 0);
   if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
     error = "no display: neither DISPLAY nor WAYLAND_DISPLAY names one";
     SDL_Quit();
@@ -152,12 +210,19 @@ std::unique_ptr<RealtimeFrontend> RealtimeFrontend::open(const Options& options,
   }
   std::unique_ptr<RealtimeFrontend> frontend(new RealtimeFrontend());
   frontend->keepAspect_ = options.keepAspect;
-  const int width = ScreenWidth * options.scale;
-  const int height = (options.keepAspect ? 240 : ScreenHeight) * options.scale;
+  frontend->invisible_ = invisible;
+  const int baseHeight = options.keepAspect ? 240 : ScreenHeight;
+  int scale = options.scale;
+  // A window larger than the desktop would put its title bar out of reach.
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    constexpr int Decorations = 64;  // title bar and borders, about
+    scale = fittingScale(scale, ScreenWidth, baseHeight, usable.w, usable.h - Decorations);
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   frontend->window_ = SDL_CreateWindow("Tuvrik", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width, height, flags);
+                                       ScreenWidth * scale, baseHeight * scale, flags);
   if (!frontend->window_) {
     error = SDL_GetError();
     return nullptr;
@@ -173,18 +238,10 @@ std::unique_ptr<RealtimeFrontend> RealtimeFrontend::open(const Options& options,
     error = SDL_GetError();
     return nullptr;
   }
-  frontend->screen_ = SDL_CreateTexture(frontend->renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight);
-  if (!frontend->screen_) {
-    error = SDL_GetError();
-    return nullptr;
-  }
-  SDL_SetTextureScaleMode(frontend->screen_, SDL_ScaleModeNearest);
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(frontend->window_, &mode) == 0 && mode.refresh_rate > 0) {
     frontend->refreshNs_ = 1'000'000'000 / mode.refresh_rate;
   }
-  frontend->pixels_.resize(ScreenWidth * ScreenHeight);
   return frontend;
 }
 
@@ -197,22 +254,25 @@ RealtimeFrontend::~RealtimeFrontend() {
   SDL_Quit();
 }
 
-void RealtimeFrontend::attach(platform::Machine& machine, RunControls& controls) {
+void RealtimeFrontend::attach(platform::Machine& machine, RunControls& controls,
+                              AudioDevice* audio, platform::RealtimeClock* clock) {
   machine_ = &machine;
   controls_ = &controls;
+  audio_ = audio;
+  clock_ = clock;
   machine.setObserver(this);
 }
 
 void RealtimeFrontend::onTimePoint(platform::TimePoint point) {
   // Events and presents follow the host's clock: after a stall the machine
   // runs many passes in a moment, and only the last picture is shown.
-  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+  const int64_t now = hostNowNs();
   if (now - lastPollNs_ >= EventPollNs) {
     lastPollNs_ = now;
     pumpEvents();
   }
+  deliverScanCodes();
+  if (paused_) waitWhilePaused();
   if (point == platform::TimePoint::PassEnd) {
     controls_->frameShown(*machine_);
   } else {
@@ -220,7 +280,37 @@ void RealtimeFrontend::onTimePoint(platform::TimePoint point) {
   }
   if (now - lastPresentNs_ >= refreshNs_) {
     lastPresentNs_ = now;
+    updateTitle();
     present();
+  }
+}
+
+int RealtimeFrontend::pollConsoleKey() {
+  consoleWaiting_ = true;
+  pumpEvents();
+  consoleWaiting_ = false;
+  // Closing the window while the question waits ends the program at once.
+  if (closed_) throw platform::ProgramExit{0};
+  const int64_t now = hostNowNs();
+  if (now - lastPresentNs_ >= refreshNs_) {
+    lastPresentNs_ = now;
+    present();
+  }
+  const int key = consoleKey_;
+  consoleKey_ = -1;
+  return key;
+}
+
+void RealtimeFrontend::showFinalScreen() {
+  if (closed_ || invisible_) return;
+  present();
+  const uint32_t until = SDL_GetTicks() + FinalScreenMs;
+  while (SDL_GetTicks() < until) {
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, 20)) continue;
+    if (event.type == SDL_QUIT) return;
+    if (event.type == SDL_KEYDOWN && !event.key.repeat) return;
+    if (event.type == SDL_WINDOWEVENT) present();
   }
 }
 
@@ -229,41 +319,140 @@ void RealtimeFrontend::toggleFullscreen() {
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+bool RealtimeFrontend::frontendKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  const bool down = key.type == SDL_KEYDOWN;
+  const bool fresh = down && !key.repeat;
+  const bool alt = key.keysym.mod & KMOD_ALT;
+  const bool ctrl = key.keysym.mod & KMOD_CTRL;
+  if (code == SDL_SCANCODE_F11 || (alt && code == SDL_SCANCODE_RETURN)) {
+    if (fresh) toggleFullscreen();
+  } else if (code == SDL_SCANCODE_F12 || (ctrl && code == SDL_SCANCODE_F5)) {
+    if (fresh) saveScreenshot();
+  } else if (ctrl && code == SDL_SCANCODE_C) {
+    // As on the terminal: the program's own interrupt handling ends it.
+    if (fresh) std::raise(SIGINT);
+  } else if (code == SDL_SCANCODE_P || code == SDL_SCANCODE_PAUSE) {
+    if (fresh && !consoleWaiting_) setPaused(!paused_);
+  } else if (code == SDL_SCANCODE_M) {
+    if (fresh && audio_) audio_->setMuted(!audio_->muted());
+  } else if (code == SDL_SCANCODE_KP_PLUS || code == SDL_SCANCODE_EQUALS) {
+    if (down && audio_) audio_->setVolume(audio_->volume() + VolumeStep);
+  } else if (code == SDL_SCANCODE_KP_MINUS || code == SDL_SCANCODE_MINUS) {
+    if (down && audio_) audio_->setVolume(audio_->volume() - VolumeStep);
+  } else {
+    return false;
+  }
+  titleDirty_ = true;
+  return true;
+}
+
 void RealtimeFrontend::pumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
         closed_ = true;
+        paused_ = false;
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const SDL_Scancode key = event.key.keysym.scancode;
-        const bool down = event.type == SDL_KEYDOWN;
-        const bool alt = event.key.keysym.mod & KMOD_ALT;
-        if (key == SDL_SCANCODE_F11 || (alt && key == SDL_SCANCODE_RETURN)) {
-          if (down && !event.key.repeat) toggleFullscreen();
+        if (frontendKey(event.key)) break;
+        if (consoleWaiting_) {
+          // The question reads characters, as DOS's keyboard services give them.
+          const SDL_Keycode sym = event.key.keysym.sym;
+          if (event.type == SDL_KEYDOWN && sym > 0 && sym < 128 && std::isprint(sym)) {
+            consoleKey_ = static_cast<int>(sym);
+          }
           break;
         }
-        const uint16_t code = setOneScanCode(key);
+        const uint16_t code = setOneScanCode(event.key.keysym.scancode);
         if (code == 0) break;
         // A held key repeats its make code, as the keyboard's typematic does.
-        if (code > 0xFF) machine_->keyboard.receive(0xE0);
+        const bool down = event.type == SDL_KEYDOWN;
         const uint8_t make = static_cast<uint8_t>(code);
-        machine_->keyboard.receive(down ? make : static_cast<uint8_t>(make | 0x80));
+        if (pendingScanCodes_.size() + 2 > PendingScanCodes) break;
+        if (code > 0xFF) pendingScanCodes_.push_back(0xE0);
+        pendingScanCodes_.push_back(down ? make : static_cast<uint8_t>(make | 0x80));
         break;
       }
       default:
         break;
     }
   }
+}
+
+void RealtimeFrontend::deliverScanCodes() {
   // Closing the window is an Escape held until the show has ended.
-  if (closed_) machine_->keyboard.receive(platform::Keyboard::EscapeMake);
+  if (closed_) {
+    pendingScanCodes_.clear();
+    machine_->keyboard.receive(platform::Keyboard::EscapeMake);
+    return;
+  }
+  if (pendingScanCodes_.empty() || machine_->keyboard.outputFull()) return;
+  machine_->keyboard.receive(pendingScanCodes_.front());
+  pendingScanCodes_.pop_front();
+}
+
+void RealtimeFrontend::setPaused(bool paused) {
+  paused_ = paused;
+  if (audio_) audio_->setPaused(paused);
+  titleDirty_ = true;
+  updateTitle();
+}
+
+void RealtimeFrontend::waitWhilePaused() {
+  // Machine time stands still in here; the window stays alive.
+  while (paused_ && !closed_ && !interruptSignal()) {
+    pumpEvents();
+    present();
+    SDL_Delay(10);
+  }
+  if (paused_) setPaused(false);
+  // The host's time that passed is not the machine's.
+  if (clock_) clock_->resync();
+}
+
+void RealtimeFrontend::updateTitle() {
+  std::string title = "Tuvrik";
+  if (machine_->vga.mode() == 0x13) title += " \u2014 " + partName(show::tickCounter);
+  if (paused_) title += " \u2014 paused";
+  if (audio_ && audio_->muted()) {
+    title += " \u2014 muted";
+  } else if (audio_ && audio_->volume() != 100) {
+    title += " \u2014 volume " + std::to_string(audio_->volume()) + "%";
+  }
+  if (title != title_) {
+    title_ = title;
+    SDL_SetWindowTitle(window_, title_.c_str());
+  }
+  titleDirty_ = false;
+}
+
+void RealtimeFrontend::saveScreenshot() {
+  const std::string name = nextScreenshotName();
+  std::string error;
+  if (writeScreenPng(*machine_, name, error)) {
+    std::fprintf(stderr, "tuvrik: screenshot saved as %s\n", name.c_str());
+  } else {
+    std::fprintf(stderr, "tuvrik: %s\n", error.c_str());
+  }
 }
 
 void RealtimeFrontend::present() {
-  machine_->vga.renderRgb(pixels_.data());
-  SDL_UpdateTexture(screen_, nullptr, pixels_.data(), ScreenWidth * 4);
+  if (!machine_) return;
+  const ScreenPicture picture = screenPicture(*machine_, pixels_);
+  if (!screen_ || picture.width != screenWidth_ || picture.height != screenHeight_) {
+    if (screen_) SDL_DestroyTexture(screen_);
+    screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                picture.width, picture.height);
+    if (!screen_) return;
+    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+    screenWidth_ = picture.width;
+    screenHeight_ = picture.height;
+    scaledX_ = scaledY_ = 0;
+  }
+  SDL_UpdateTexture(screen_, nullptr, pixels_.data(), picture.width * 4);
 
   int outWidth = 0, outHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
@@ -281,12 +470,12 @@ void RealtimeFrontend::present() {
 
   // Sharp scaling: enlarge by whole multiples with nearest pixels, then let
   // linear filtering cover the rest, so edges stay crisp without uneven rows.
-  const int multipleX = std::max(1, target.w / ScreenWidth);
-  const int multipleY = std::max(1, target.h / ScreenHeight);
+  const int multipleX = std::max(1, target.w / picture.width);
+  const int multipleY = std::max(1, target.h / picture.height);
   if (!scaled_ || multipleX != scaledX_ || multipleY != scaledY_) {
     if (scaled_) SDL_DestroyTexture(scaled_);
     scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                ScreenWidth * multipleX, ScreenHeight * multipleY);
+                                picture.width * multipleX, picture.height * multipleY);
     if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
     scaledX_ = multipleX;
     scaledY_ = multipleY;

@@ -73,10 +73,16 @@ bool canWriteFile(const std::string& path) {
   return access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-bool writeScreenPng(const platform::Machine& machine, const std::string& path, std::string& error) {
-  std::vector<uint32_t> pixels(platform::Vga::Width * platform::Vga::Height);
+ScreenPicture screenPicture(const platform::Machine& machine, std::vector<uint32_t>& pixels) {
+  pixels.resize(platform::Vga::Width * platform::Vga::Height);
   machine.vga.renderRgb(pixels.data());
-  return writePng(path, pixels.data(), platform::Vga::Width, platform::Vga::Height, error);
+  return {platform::Vga::Width, platform::Vga::Height};
+}
+
+bool writeScreenPng(const platform::Machine& machine, const std::string& path, std::string& error) {
+  std::vector<uint32_t> pixels;
+  const ScreenPicture picture = screenPicture(machine, pixels);
+  return writePng(path, pixels.data(), picture.width, picture.height, error);
 }
 
 }  // namespace host

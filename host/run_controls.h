@@ -43,6 +43,14 @@ class RunControls {
   VideoRecorder* video_ = nullptr;
 };
 
+// The screen as shown, as 0xFFRRGGBB pixels of the picture's own size: mode
+// 13h through the DAC and the pixel mask.
+struct ScreenPicture {
+  int width;
+  int height;
+};
+ScreenPicture screenPicture(const platform::Machine& machine, std::vector<uint32_t>& pixels);
+
 // True when `path` can be created or overwritten.
 bool canWriteFile(const std::string& path);
 

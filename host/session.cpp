@@ -113,20 +113,21 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   }
 
   std::unique_ptr<platform::MachineObserver> frontend;
+  RealtimeFrontend* window = nullptr;
   if (options.headless) {
     frontend = std::make_unique<HeadlessFrontend>(machine, controls);
     machine.setObserver(frontend.get());
   } else {
     std::string error;
-    auto window = RealtimeFrontend::open(options, error);
-    if (!window) {
+    auto opened = RealtimeFrontend::open(options, error);
+    if (!opened) {
       std::cerr << "tuvrik: cannot open a display (" << error << ").\n"
                 << "Run it with --headless instead, with --snapshot=TICK:FILE.png to save "
                    "pictures of the show.\n";
       return 1;
     }
-    window->attach(machine, controls);
-    frontend = std::move(window);
+    window = opened.get();
+    frontend = std::move(opened);
   }
 
   // A video records its sound to a WAV file first and joins the two at the end.
@@ -155,6 +156,11 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   if (!options.headless) audio = std::make_unique<AudioDevice>();
   // While sound plays, the machine keeps just ahead of what is heard.
   if (realtimeClock) realtimeClock->setAudioPace(audio.get());
+  if (window) {
+    window->attach(machine, controls, audio.get(), realtimeClock);
+    // The question can be answered in the window as well as on the terminal.
+    console.setIdleHook([window] { return window->pollConsoleKey(); });
+  }
   AudioOutputs audioOutputs(recorder.get(), audio.get());
   machine.sbDsp.setSink(&audioOutputs);
   machine.gf1.setSink(&audioOutputs);
@@ -173,10 +179,13 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   if (realtimeClock) realtimeClock->setAudioPace(nullptr);
   if (audio && !audio->error().empty()) std::cerr << "tuvrik: " << audio->error() << '\n';
   audio.reset();
-  frontend.reset();  // the window closes before the text comes out
+  console.setIdleHook(nullptr);
 
   std::cout << formatTextScreen(machine.vga.textMemory(), isatty(STDOUT_FILENO) != 0);
   std::cout.flush();
+  // The window shows the text screen for a moment, as the PC did.
+  if (window && status == 0) window->showFinalScreen();
+  frontend.reset();
   if (status == 0) controls.reportUnreached();
   for (const std::string& error : controls.errors()) std::cerr << "tuvrik: " << error << '\n';
   if (recorder && !recorder->finish()) {

@@ -26,6 +26,8 @@ class Keyboard final : public IoDevice {
     outputFull_ = true;
   }
   uint8_t data() const { return data_; }
+  // A byte has come that the program has not read yet.
+  bool outputFull() const { return outputFull_; }
 
   // Set by the machine: the show polls port 0x60 once per pass of its main
   // loop, which is where machine time moves and the frontend takes its turn.

@@ -126,6 +126,13 @@ TEST(Options, SoundOnTheCommandLineWinsOverUltrasnd) {
       << "without --sound, ULTRASND chooses the card";
 }
 
+TEST(Options, ShortFormsOfHelpAndVersion) {
+  EXPECT_TRUE(parseOptions({"-h"}).options.help);
+  EXPECT_TRUE(parseOptions({"-v"}).options.version);
+  EXPECT_NE(parseOptions({"-x"}).error, "");
+  EXPECT_NE(parseOptions({"-h=1"}).error, "");
+}
+
 TEST(Options, HelpListsEveryOption) {
   const std::string help = host::helpText();
   for (const char* option :
