@@ -11,8 +11,8 @@ namespace {
 // SDL's own buffer: about 23 ms (512 frames at 22,222 Hz), a size a busy
 // desktop's scheduler keeps up with.
 constexpr int64_t DeviceBufferNs = 23'000'000;
-// Playing starts with 30 ms queued.
-constexpr int64_t PrebufferNs = 30'000'000;
+// Playing starts, and starts again after running dry, with 60 ms queued.
+constexpr int64_t PrebufferNs = 60'000'000;
 // Only a device that stopped taking frames lets a second pile up.
 constexpr int64_t LimitNs = 1'000'000'000;
 // The sound the machine keeps ready ahead of the listener: 60 ms, and 30 ms

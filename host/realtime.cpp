@@ -415,12 +415,12 @@ void RealtimeFrontend::waitWhilePaused() {
 
 void RealtimeFrontend::updateTitle() {
   std::string title = "Tuvrik";
-  if (machine_->vga.mode() == 0x13) title += " \u2014 " + partName(show::tickCounter);
-  if (paused_) title += " \u2014 paused";
+  if (machine_->vga.mode() == 0x13) title += " - " + partName(show::tickCounter);
+  if (paused_) title += " - paused";
   if (audio_ && audio_->muted()) {
-    title += " \u2014 muted";
+    title += " - muted";
   } else if (audio_ && audio_->volume() != 100) {
-    title += " \u2014 volume " + std::to_string(audio_->volume()) + "%";
+    title += " - volume " + std::to_string(audio_->volume()) + "%";
   }
   if (title != title_) {
     title_ = title;

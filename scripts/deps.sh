@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing Tuvrik needs.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libopenmpt-dev ffmpeg)
+          libbenchmark-dev libopenmpt-dev ffmpeg python3 xvfb xdotool x11-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -133,4 +133,30 @@ TEST(Keys, SetOneScanCodesOfTheKeysTheShowReads) {
   for (const Case& c : cases) EXPECT_EQ(host::setOneScanCode(c.sdl), c.set1) << c.sdl;
 }
 
+TEST(Window, TitleNamesThePartOnScreen) {
+  // Ticks from the show's timeline: its first tick, part changes, the end.
+  struct Case {
+    uint32_t tick;
+    const char* part;
+  } cases[] = {{0, "title"},      {365, "title"},   {366, "animation"}, {1461, "blackout"},
+               {1505, "words"},   {3151, "strobe"}, {5648, "finale"},   {6049, "gear in the noise"},
+               {6101, "gear in the noise"}, {6102, "the end"}};
+  for (const Case& c : cases) EXPECT_EQ(host::partName(c.tick), c.part) << "tick " << c.tick;
+}
+
+TEST(Window, FitsTheDesktopByWholeScales) {
+  struct Case {
+    int scale, usableWidth, usableHeight, expected;
+  } cases[] = {
+      {5, 1280, 960, 4},   // 1600 x 1200 does not fit; 1280 x 960 does
+      {5, 1280, 900, 3},   // the height decides
+      {3, 3840, 2100, 3},  // room enough: as asked
+      {4, 300, 200, 1},    // never below 1
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::fittingScale(c.scale, 320, 240, c.usableWidth, c.usableHeight), c.expected)
+        << "scale " << c.scale << " on " << c.usableWidth << "x" << c.usableHeight;
+  }
+}
+
 }  // namespace

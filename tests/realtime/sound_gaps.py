@@ -21,7 +21,7 @@ TICKS_PER_SECOND = 35
 
 
 def constant_stretches(samples, frame_bytes, rate, gap_ms, skip_frames=0):
-    """Start frames of the stretches of identical frames lasting gap_ms or more."""
+    """(start frame, length, frame) of the stretches of identical frames lasting gap_ms or more."""
     least = rate * gap_ms // 1000
     frames = len(samples) // frame_bytes
     found = []
@@ -31,7 +31,8 @@ def constant_stretches(samples, frame_bytes, rate, gap_ms, skip_frames=0):
                 samples[run_start * frame_bytes:(run_start + 1) * frame_bytes]:
             continue
         if i - run_start >= least:
-            found.append(run_start)
+            found.append((run_start, i - run_start,
+                          samples[run_start * frame_bytes:(run_start + 1) * frame_bytes]))
         run_start = i
     return found
 
@@ -88,8 +89,19 @@ def main():
     render = render[r0 * frame_bytes:(r0 + length) * frame_bytes]
     device_gaps = constant_stretches(device, frame_bytes, rate, args.gap_ms)
     render_gaps = constant_stretches(render, frame_bytes, rate, args.gap_ms)
-    render_set = set(render_gaps)
-    extra = [g for g in device_gaps if g not in render_set]
+    # A realtime gap is the render's own when the render has one of the same
+    # level and about the same length near it (an earlier hiccup may have
+    # moved it by a little).
+    window = 2 * rate
+    unused = list(render_gaps)
+    extra = []
+    for start, length, level in device_gaps:
+        match = next((g for g in unused if g[2] == level and abs(g[0] - start) <= window and
+                      abs(g[1] - length) <= max(length, g[1]) // 10 + rate // 100), None)
+        if match:
+            unused.remove(match)
+        else:
+            extra.append(start)
     same = device == render
     print("card %s: %.1f s compared; gaps of %d ms or more: realtime %d, headless %d, "
           "only in realtime %d%s; streams %s" % (

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The window as a person uses it, under a virtual X display: the sound
+# question answered in the window, a tapped Escape (pressed and released at
+# once, as tools send keys) ending the show, and a window too large for the
+# desktop made to fit.
+# Usage: window.sh TUVRIK
+set -u
+tuvrik=$1
+work=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
+export SDL_AUDIODRIVER=dummy
+fail() { echo "FAIL: $*"; cat "$work/out" "$work/err" 2>/dev/null; exit 1; }
+
+window_of() {  # waits for the program's window
+  for _ in $(seq 100); do
+    id=$(xdotool search --pid "$1" --name Tuvrik 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+}
+
+# The question, answered in the window with Q (no sound); the show starts;
+# a tap of Escape ends it with the fade and the digits.
+"$tuvrik" --scale=5 </dev/null >"$work/out" 2>"$work/err" &
+pid=$!
+id=$(window_of $pid)
+[ -n "$id" ] || fail "no window"
+width=$(xwininfo -id "$id" | awk '/Width:/{print $2}')
+[ "$width" -le 1024 ] || fail "a window $width pixels wide on a 1024-pixel desktop"
+sleep 0.5
+xdotool key --window "$id" q
+for _ in $(seq 100); do
+  xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -q "title" && break
+  sleep 0.1
+done
+xprop -id "$id" _NET_WM_NAME | grep -q "Tuvrik - title" || fail "the show did not start"
+sleep 1
+xdotool key --window "$id" Escape
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && { kill $pid; fail "a tapped Escape did not end the show"; }
+wait $pid || fail "status $?"
+grep -q "Q] No sound" "$work/out" || fail "the question was not shown"
+grep -Eq '^    [0-9A-F]{8}$' "$work/out" || fail "no digits"
+
+# Closing the window while the question waits ends the program at once.
+"$tuvrik" </dev/null >"$work/out" 2>"$work/err" &
+pid=$!
+id=$(window_of $pid)
+[ -n "$id" ] || fail "no window"
+sleep 0.5
+xdotool windowclose "$id" 2>/dev/null || xdotool windowkill "$id"
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && { kill $pid; fail "closing the window left the program waiting"; }
+grep -q "Loading module" "$work/out" && fail "the show went on after the window closed"
+echo "window behaves"
