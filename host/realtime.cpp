@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include "data/cue_timeline.h"
+#include "host/audio_device.h"
 #include "host/interrupt_signals.h"
 #include "host/run_controls.h"
-#include "host/audio_device.h"
 #include "platform/extender.h"
 #include "platform/vga.h"
 #include "show/tick_timer.h"
@@ -39,16 +39,39 @@ int64_t hostNowNs() {
 }
 
 // What each run of the timeline shows, for the window's title.
-constexpr const char* PartNames[data::CueCount] = {
-    "title",          "title",          "title",          "animation",
-    "pictures",       "pictures",       "pictures",       "rotozoom and animation",
-    "rotozoom and animation", "rotozoom and animation", "rotozoom and animation", "blackout",
-    "words",          "gear",           "picture and animation", "tunnel",
-    "tunnel",         "sheared tunnel", "strobe",         "flight and gear",
-    "animation and text", "rotozoom over the tunnel", "rotozoom over the tunnel",
-    "rotozoom and text", "rotozoom and text", "warped tunnel", "turning cog",
-    "texts",          "texts",          "texts",          "texts",
-    "finale",         "gear in the noise"};
+constexpr const char* PartNames[data::CueCount] = {"title",
+                                                   "title",
+                                                   "title",
+                                                   "animation",
+                                                   "pictures",
+                                                   "pictures",
+                                                   "pictures",
+                                                   "rotozoom and animation",
+                                                   "rotozoom and animation",
+                                                   "rotozoom and animation",
+                                                   "rotozoom and animation",
+                                                   "blackout",
+                                                   "words",
+                                                   "gear",
+                                                   "picture and animation",
+                                                   "tunnel",
+                                                   "tunnel",
+                                                   "sheared tunnel",
+                                                   "strobe",
+                                                   "flight and gear",
+                                                   "animation and text",
+                                                   "rotozoom over the tunnel",
+                                                   "rotozoom over the tunnel",
+                                                   "rotozoom and text",
+                                                   "rotozoom and text",
+                                                   "warped tunnel",
+                                                   "turning cog",
+                                                   "texts",
+                                                   "texts",
+                                                   "texts",
+                                                   "texts",
+                                                   "finale",
+                                                   "gear in the noise"};
 
 struct ScanCode {
   SDL_Scancode sdl;
@@ -201,8 +224,8 @@ std::unique_ptr<RealtimeFrontend> RealtimeFrontend::open(const Options& options,
   // are taken only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  const bool invisible = driver && (SDL_strcasecmp(driver, "offscreen") == 0 ||
-                                    SDL_strcasecmp(driver, "dummy") == 0);
+  const bool invisible =
+      driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
   if (invisible && !(asked && SDL_strcasecmp(asked, driver) == 0)) {
     error = "no display: neither DISPLAY nor WAYLAND_DISPLAY names one";
     SDL_Quit();
@@ -254,8 +277,8 @@ RealtimeFrontend::~RealtimeFrontend() {
   SDL_Quit();
 }
 
-void RealtimeFrontend::attach(platform::Machine& machine, RunControls& controls,
-                              AudioDevice* audio, platform::RealtimeClock* clock) {
+void RealtimeFrontend::attach(platform::Machine& machine, RunControls& controls, AudioDevice* audio,
+                              platform::RealtimeClock* clock) {
   machine_ = &machine;
   controls_ = &controls;
   audio_ = audio;

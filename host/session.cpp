@@ -65,6 +65,15 @@ platform::MachineConfig machineConfig(const Options& options, const std::string&
   if (slash != std::string::npos) {
     config.files.searchDirectories.push_back(executablePath.substr(0, slash));
   }
+  // Installed: the data folder beside the program's folder (wherever the
+  // installation was moved), then where it was installed to.
+#ifdef TUVRIK_DATA_DIR
+  if (slash != std::string::npos) {
+    config.files.searchDirectories.push_back(executablePath.substr(0, slash + 1) +
+                                             TUVRIK_DATA_FROM_BIN);
+  }
+  config.files.searchDirectories.push_back(TUVRIK_DATA_DIR);
+#endif
   config.files.aliases["TUVRIK.EXE"] = executablePath;
   return config;
 }

@@ -39,8 +39,8 @@ void outOfMemory() {
 void loadResourcePack() {
   if (!platform::openFile(data::PackFileName)) {
     missingFile(
-        "Cannot open brazmol.dat: it was looked for in the current directory and beside the "
-        "program.\r\n$");
+        "Cannot open brazmol.dat: it was looked for in the current directory, beside the "
+        "program and in its data folder.\r\n$");
   }
   const int64_t size = platform::fileSize();
   // The program's offsets reach to the end of the last resource: a shorter
