@@ -74,11 +74,11 @@ S3mParse parseS3mOptions(const std::vector<std::string>& args) {
   bool cardGiven = false;
   for (size_t i = first; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-') {
+    if (arg == "-") return fail("- is not a module file");
+    if (arg.empty() || arg[0] != '-') {
       o.files.push_back(arg);
       continue;
     }
-    if (arg == "-") return fail("- is not a module file");
     // "--name=value", "--name value" and "-o value".
     const size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
