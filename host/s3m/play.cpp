@@ -109,6 +109,7 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
   int64_t hostOrigin = steadyNs();
   auto lastStatus = std::chrono::steady_clock::now() - StatusEvery;
   After after = After::Next;
+  int64_t heard = 0;
   for (;;) {
     const std::optional<Key> key = keys.poll();
     if (key == Key::Quit || key == Key::Next || key == Key::Previous) {
@@ -140,8 +141,11 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
       while (session->nowNs() < until)
         session->runUntil(std::min(until, session->nowNs() + StepNs));
     }
-    const int64_t heard =
-        std::max<int64_t>(0, session->nowNs() - (audio.error().empty() ? queuedNs() : 0));
+    // What has been heard: machine time less what still waits for the
+    // device; it stands still while paused.
+    if (!now.paused) {
+      heard = std::max<int64_t>(0, session->nowNs() - (audio.error().empty() ? queuedNs() : 0));
+    }
     if (statusOnTerminal && std::chrono::steady_clock::now() - lastStatus >= StatusEvery) {
       lastStatus = std::chrono::steady_clock::now();
       err << '\r' << statusLine(now, heard) << "\x1b[K";
