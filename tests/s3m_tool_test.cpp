@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -409,6 +411,40 @@ TEST(S3mRender, EveryTestModuleRendersThroughEveryCard) {
     }
   }
   EXPECT_GE(rendered, 3 * 25);
+}
+
+// The realtime path through SDL's disk audio driver, which writes what the
+// device is given to a file: after the device's first silence, the song
+// comes out byte for byte as render writes it, without a gap.
+TEST(S3mPlay, TheRealtimePathPlaysWhatRenderWrites) {
+  const std::string module = writeTemp("realtime.s3m", twoChannelModule());
+  const std::string raw = testing::TempDir() + "realtime.raw";
+  const std::string wavPath = testing::TempDir() + "realtime.wav";
+  std::remove(raw.c_str());
+  const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "' '" +
+                              TUVRIK_S3M_PROGRAM + "' '" + module +
+                              "' --seconds=0 >/dev/null 2>&1 </dev/null";
+  // --seconds is for render: the program says so and plays nothing.
+  EXPECT_NE(std::system(command.c_str()), 0);
+  const std::string play = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "' '" +
+                           TUVRIK_S3M_PROGRAM + "' '" + module + "' >/dev/null 2>&1 </dev/null";
+  ASSERT_EQ(std::system(play.c_str()), 0);
+  ASSERT_EQ(run({"render", module, "-o", wavPath}).status, 0);
+  const std::vector<uint8_t> heard = readFile(raw);
+  const Wav rendered = parseWav(readFile(wavPath));
+  ASSERT_EQ(rendered.frames(), 384u * 444);
+  // The device starts with silence while its queue fills.
+  size_t start = 0;
+  while (start < heard.size() && heard[start] == 0x80) ++start;
+  const size_t firstSound = std::find_if(rendered.data.begin(), rendered.data.end(),
+                                         [](uint8_t b) { return b != 0x80; }) -
+                            rendered.data.begin();
+  ASSERT_GE(start, firstSound);
+  start -= firstSound;
+  ASSERT_GE(heard.size(), start + rendered.data.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < rendered.data.size(); ++i) differ += heard[start + i] != rendered.data[i];
+  EXPECT_EQ(differ, 0u) << "of " << rendered.data.size() << " bytes, from byte " << start;
 }
 
 // --- trace and info -------------------------------------------------------

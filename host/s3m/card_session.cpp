@@ -35,7 +35,11 @@ CardSession::CardSession(Card card, const platform::MachineConfig& config)
 std::unique_ptr<CardSession> CardSession::open(Card card, std::vector<uint8_t>& image,
                                                platform::AudioSink* sink, bool play,
                                                std::string& error) {
-  const platform::MachineConfig config;
+  platform::MachineConfig config;
+  // The outputs take 61,440 bytes of extended memory and 8 KB below 1 MB;
+  // the module itself stays in the host's memory. A small pool keeps the
+  // machine quick to build.
+  config.extendedPoolBytes = 1 << 20;
   std::unique_ptr<CardSession> session(new CardSession(card, config));
   platform::Machine& m = session->machine_;
   m.sbDsp.setSink(sink);

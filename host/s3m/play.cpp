@@ -25,7 +25,7 @@ namespace s3m {
 
 namespace {
 
-constexpr int64_t QueueTargetNs = 120'000'000;
+constexpr int64_t QueueTargetNs = 150'000'000;
 constexpr int64_t StepNs = 10'000'000;
 constexpr auto StatusEvery = std::chrono::milliseconds(100);
 constexpr auto Nap = std::chrono::milliseconds(5);
@@ -110,6 +110,7 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
   auto lastStatus = std::chrono::steady_clock::now() - StatusEvery;
   After after = After::Next;
   int64_t heard = 0;
+  int64_t tailDeadline = 0;
   for (;;) {
     const std::optional<Key> key = keys.poll();
     if (key == Key::Quit || key == Key::Next || key == Key::Previous) {
@@ -151,8 +152,13 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
       err << '\r' << statusLine(now, heard) << "\x1b[K";
       err.flush();
     }
-    // The song is over once the device has played it.
-    if (session->nowNs() >= now.endNs && (!audio.error().empty() || queuedNs() < StepNs)) break;
+    // The song is over once the device has played it. A queue that ran dry
+    // on the way waits to fill up again before it plays on, so its last
+    // frames are waited for no longer than they last.
+    if (session->nowNs() >= now.endNs) {
+      if (tailDeadline == 0) tailDeadline = steadyNs() + queuedNs() + StepNs;
+      if (!audio.error().empty() || queuedNs() == 0 || steadyNs() >= tailDeadline) break;
+    }
     std::this_thread::sleep_for(Nap);
   }
   if (statusOnTerminal) {
