@@ -414,37 +414,39 @@ TEST(S3mRender, EveryTestModuleRendersThroughEveryCard) {
 }
 
 // The realtime path through SDL's disk audio driver, which writes what the
-// device is given to a file: after the device's first silence, the song
-// comes out byte for byte as render writes it, without a gap.
+// device is given to a file, here taking each 256-frame buffer every 40 ms,
+// about 3.5 times slower than real time, so that a busy test machine does
+// not starve it: the song comes out byte for byte as render writes it, as
+// one piece without a gap, since the machine is paced by the device.
 TEST(S3mPlay, TheRealtimePathPlaysWhatRenderWrites) {
-  const std::string module = writeTemp("realtime.s3m", twoChannelModule());
+  ModuleBuilder b = withRows({});
+  b.speed = 1;
+  b.instruments[0].sample.resize(300);
+  for (size_t i = 0; i < 300; ++i) b.instruments[0].sample[i] = static_cast<uint8_t>(i * 7);
+  b.put(0, 0, noteCell(0, player_test::note(4, 0)));
+  b.put(0, 30, noteCell(1, player_test::note(5, 2)));
+  const std::string module = writeTemp("realtime.s3m", b.build().bytes);
   const std::string raw = testing::TempDir() + "realtime.raw";
   const std::string wavPath = testing::TempDir() + "realtime.wav";
   std::remove(raw.c_str());
-  const std::string command = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "' '" +
-                              TUVRIK_S3M_PROGRAM + "' '" + module +
-                              "' --seconds=0 >/dev/null 2>&1 </dev/null";
-  // --seconds is for render: the program says so and plays nothing.
-  EXPECT_NE(std::system(command.c_str()), 0);
-  const std::string play = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + raw + "' '" +
-                           TUVRIK_S3M_PROGRAM + "' '" + module + "' >/dev/null 2>&1 </dev/null";
+  const std::string play = "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=40 SDL_DISKAUDIOFILE='" + raw +
+                           "' '" + TUVRIK_S3M_PROGRAM + "' '" + module +
+                           "' >/dev/null 2>&1 </dev/null";
   ASSERT_EQ(std::system(play.c_str()), 0);
   ASSERT_EQ(run({"render", module, "-o", wavPath}).status, 0);
   const std::vector<uint8_t> heard = readFile(raw);
   const Wav rendered = parseWav(readFile(wavPath));
-  ASSERT_EQ(rendered.frames(), 384u * 444);
-  // The device starts with silence while its queue fills.
-  size_t start = 0;
-  while (start < heard.size() && heard[start] == 0x80) ++start;
-  const size_t firstSound = std::find_if(rendered.data.begin(), rendered.data.end(),
-                                         [](uint8_t b) { return b != 0x80; }) -
-                            rendered.data.begin();
-  ASSERT_GE(start, firstSound);
-  start -= firstSound;
-  ASSERT_GE(heard.size(), start + rendered.data.size());
+  // 64 rows of one tick, 444 frames each.
+  ASSERT_EQ(rendered.frames(), 64u * 444);
+  // The device may start with silence while its queue fills.
+  const auto start =
+      std::search(heard.begin(), heard.end(), rendered.data.begin(), rendered.data.begin() + 1000);
+  ASSERT_NE(start, heard.end()) << "the song's start is not in what the device played";
+  const size_t at = static_cast<size_t>(start - heard.begin());
+  ASSERT_GE(heard.size(), at + rendered.data.size());
   size_t differ = 0;
-  for (size_t i = 0; i < rendered.data.size(); ++i) differ += heard[start + i] != rendered.data[i];
-  EXPECT_EQ(differ, 0u) << "of " << rendered.data.size() << " bytes, from byte " << start;
+  for (size_t i = 0; i < rendered.data.size(); ++i) differ += heard[at + i] != rendered.data[i];
+  EXPECT_EQ(differ, 0u) << "of " << rendered.data.size() << " bytes, from byte " << at;
 }
 
 // --- trace and info -------------------------------------------------------

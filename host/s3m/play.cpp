@@ -27,6 +27,7 @@ namespace {
 
 constexpr int64_t QueueTargetNs = 150'000'000;
 constexpr int64_t StepNs = 10'000'000;
+constexpr int64_t TailStallNs = 250'000'000;
 constexpr auto StatusEvery = std::chrono::milliseconds(100);
 constexpr auto Nap = std::chrono::milliseconds(5);
 
@@ -110,7 +111,8 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
   auto lastStatus = std::chrono::steady_clock::now() - StatusEvery;
   After after = After::Next;
   int64_t heard = 0;
-  int64_t tailDeadline = 0;
+  int64_t tailQueuedNs = -1;
+  int64_t tailMovedNs = 0;
   for (;;) {
     const std::optional<Key> key = keys.poll();
     if (key == Key::Quit || key == Key::Next || key == Key::Previous) {
@@ -153,11 +155,15 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
       err.flush();
     }
     // The song is over once the device has played it. A queue that ran dry
-    // on the way waits to fill up again before it plays on, so its last
-    // frames are waited for no longer than they last.
+    // on the way waits to fill up again before it plays on, so the last
+    // frames are waited for only while the device still takes some.
     if (session->nowNs() >= now.endNs) {
-      if (tailDeadline == 0) tailDeadline = steadyNs() + queuedNs() + StepNs;
-      if (!audio.error().empty() || queuedNs() == 0 || steadyNs() >= tailDeadline) break;
+      const int64_t queued = queuedNs();
+      if (queued != tailQueuedNs) {
+        tailQueuedNs = queued;
+        tailMovedNs = steadyNs();
+      }
+      if (!audio.error().empty() || queued == 0 || steadyNs() - tailMovedNs > TailStallNs) break;
     }
     std::this_thread::sleep_for(Nap);
   }
