@@ -237,6 +237,10 @@ int infoCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
     s << "Speed " << int{speed} << ", tempo " << int{tempo} << " (" << tempo * 50 / 125
       << " ticks a second); global volume " << int{bytes[0x30]}
       << " is not used (the player keeps 64)\n";
+    if (tempo * 50 / 125 < 25) {
+      s << "  On the Gravis Ultrasound, below 25 ticks a second the timer takes only the low byte "
+           "of its count: the ticks come faster there\n";
+    }
 
     player::Player p;
     const bool playable = loadPlayer(image, Card::SoundBlaster, p);
