@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,11 +136,14 @@ TEST(ModulePrepare, EachSampleIsFollowedByItsContinuation) {
 }
 
 TEST(ModulePrepare, TheShowsOwnModulePassesThroughUnchanged) {
-  std::ifstream in(TUVRIK_PROGRAM_FILE, std::ios::binary);
-  const std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)), {});
-  constexpr size_t ModuleBytes = 427'720;
-  ASSERT_GT(program.size(), ModuleBytes);
-  const std::vector<uint8_t> module(program.end() - ModuleBytes, program.end());
+  // The module is the last 427,720 bytes of the program's file.
+  constexpr std::streamoff ModuleBytes = 427'720;
+  std::ifstream in(TUVRIK_PROGRAM_FILE, std::ios::binary | std::ios::ate);
+  ASSERT_GT(in.tellg(), ModuleBytes);
+  in.seekg(-ModuleBytes, std::ios::end);
+  std::vector<uint8_t> module(ModuleBytes);
+  in.read(reinterpret_cast<char*>(module.data()), ModuleBytes);
+  ASSERT_EQ(in.gcount(), ModuleBytes);
   const player::PreparedModule prepared = player::prepareModule(module);
   ASSERT_TRUE(prepared.error.empty()) << prepared.error;
   EXPECT_TRUE(prepared.passedThrough);
