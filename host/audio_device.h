@@ -82,6 +82,9 @@ class AudioDevice final : public platform::AudioSink, public platform::AudioPace
   void audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) override;
   // Why no sound is heard, once; empty while all is well.
   const std::string& error() const { return error_; }
+  // Frames waiting for the device (0 before it opens), at the rate of the
+  // frames it opened with.
+  size_t framesQueued() const { return queue_ ? queue_->framesQueued() : 0; }
 
   bool pacing() const override { return queue_.has_value() && !failed_; }
   bool waitUntilQueuedAtMost(std::chrono::steady_clock::time_point deadline) override;

@@ -3,22 +3,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "host/number_text.h"
+
 namespace host {
-
-namespace {
-
-template <typename T>
-bool parseNumber(std::string_view text, T min, T max, T& out) {
-  T value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
-    return false;
-  }
-  out = value;
-  return true;
-}
-
-}  // namespace
 
 bool hasExtension(std::string_view path, std::string_view ext) {
   if (path.size() <= ext.size()) return false;

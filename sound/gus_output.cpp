@@ -32,7 +32,6 @@ constexpr uint8_t IrqStatusTimer1 = 0x04;
 constexpr uint8_t AdlibTimerSelect = 4;
 constexpr uint8_t AdlibStartTimer1 = 1;
 // 80 us timer units in one second.
-constexpr uint32_t TimerUnitsPerSecond = 12500;
 constexpr int StopRampPolls = 20;
 constexpr int DelayReads = 9;
 
@@ -214,14 +213,18 @@ void gusSetPan(uint8_t voice, uint8_t pan) {
   gusWrite8(GusPanPosition, pan);
 }
 
-void gusSetTickRate(uint32_t tickHz) {
+uint8_t gusTimer1Count(uint32_t tickHz) {
   // q is half a tick in 80 us units; only its low byte reaches the card.
   const auto q =
-      static_cast<uint16_t>(TimerUnitsPerSecond / (2 * uint64_t{std::max<uint32_t>(tickHz, 1)}));
+      static_cast<uint16_t>(GusTimerUnitsPerSecond / (2 * uint64_t{std::max<uint32_t>(tickHz, 1)}));
+  return static_cast<uint8_t>(255 - (q & 0xFF));
+}
+
+void gusSetTickRate(uint32_t tickHz) {
   platform::disableInterrupts();
   platform::outb(port(GusMixControl), MixLatchesOn);
   // The timer counts up from its count to 256: (q + 1) units a period.
-  put8(GusTimer1Count, static_cast<uint8_t>(255 - (q & 0xFF)));
+  put8(GusTimer1Count, gusTimer1Count(tickHz));
   put8(GusTimerControlRegister, TimerControlTimer1);
   platform::outb(port(GusTimerControl), AdlibTimerSelect);
   platform::outb(port(GusTimerData), AdlibStartTimer1);

@@ -85,6 +85,11 @@ void gusReset();
 bool gusAnswers();
 void gusUploadSamples(const player::Player& p);
 void gusSetPan(uint8_t voice, uint8_t pan);
+// Timer 1 counts up from its count to 256 in 80 us units and then
+// interrupts; the count that gusSetTickRate gives it for a tick rate.
+inline constexpr uint32_t GusTimerUnitsPerSecond = 12500;
+inline constexpr int64_t GusTimerUnitNs = 80'000;
+uint8_t gusTimer1Count(uint32_t tickHz);
 void gusSetTickRate(uint32_t tickHz);
 void gusStopTimer();
 void gusAcknowledge();

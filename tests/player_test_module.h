@@ -77,6 +77,16 @@ struct TestInstrument {
   uint32_t loopEnd = 0;
   uint8_t volume = 64;
   uint32_t c2spd = 8363;
+  // As a real S3M file may have it: the instrument type (1 = sample, 2 and
+  // above AdLib) and the format flags (2 stereo, 4 16-bit), with `sample`
+  // holding the raw bytes (a stereo sample's left frames, then its right).
+  uint8_t type = 1;
+  uint8_t formatFlags = 0;
+  uint32_t frames() const {
+    const size_t width = (formatFlags & 4) ? 2 : 1;
+    const size_t channels = (formatFlags & 2) ? 2 : 1;
+    return static_cast<uint32_t>(sample.size() / (width * channels));
+  }
 };
 
 using Row = std::vector<Cell>;
@@ -100,6 +110,10 @@ struct ModuleBuilder {
   bool closeOrders = true;  // append the closing 0xFF
   std::vector<TestInstrument> instruments = {TestInstrument{}};
   std::vector<Pattern> patterns;
+  // The sample-format word (1 signed, 2 unsigned) and whether each sample is
+  // followed by the player's continuation data.
+  uint16_t sampleFormat = 2;
+  bool writeContinuation = true;
 
   ModuleBuilder& put(size_t pattern, size_t row, const Cell& cell) {
     if (patterns.size() <= pattern) patterns.resize(pattern + 1);
@@ -130,7 +144,7 @@ struct ModuleBuilder {
     put16(b, 0x20, static_cast<uint16_t>(orderList.size()));
     put16(b, 0x22, static_cast<uint16_t>(instruments.size()));
     put16(b, 0x24, static_cast<uint16_t>(patternCount));
-    put16(b, 0x2A, 2);
+    put16(b, 0x2A, sampleFormat);
     b[0x2C] = 'S';
     b[0x2D] = 'C';
     b[0x2E] = 'R';
@@ -171,13 +185,13 @@ struct ModuleBuilder {
       align(b);
       const uint32_t header = m.instrumentHeader[i];
       m.sampleStart.push_back(static_cast<uint32_t>(b.size()));
-      b[header] = 1;
+      b[header] = ins.type;
       put16(b, header + 0x0E, static_cast<uint16_t>(b.size() / 16));
-      put32(b, header + 0x10, static_cast<uint32_t>(ins.sample.size()));
+      put32(b, header + 0x10, ins.frames());
       put32(b, header + 0x14, ins.loopStart);
       put32(b, header + 0x18, ins.loopEnd);
       b[header + 0x1C] = ins.volume;
-      b[header + 0x1F] = ins.loops ? 1 : 0;
+      b[header + 0x1F] = static_cast<uint8_t>((ins.loops ? 1 : 0) | ins.formatFlags);
       put32(b, header + 0x20, ins.c2spd);
       b[header + 0x4C] = 'S';
       b[header + 0x4D] = 'C';
@@ -185,7 +199,7 @@ struct ModuleBuilder {
       b[header + 0x4F] = 'S';
       b.insert(b.end(), ins.sample.begin(), ins.sample.end());
       // Continuation: the loop's start again, or silence after a one-shot.
-      for (uint32_t k = 0; k < player::ContinuationBytes; ++k) {
+      for (uint32_t k = 0; writeContinuation && k < player::ContinuationBytes; ++k) {
         const uint32_t loopLength = ins.loopEnd > ins.loopStart ? ins.loopEnd - ins.loopStart : 0;
         const bool fromLoop = ins.loops && loopLength > 0 && ins.loopEnd <= ins.sample.size();
         b.push_back(fromLoop ? ins.sample[ins.loopStart + k % loopLength] : 0x80);

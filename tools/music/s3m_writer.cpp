@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "player/module_prepare.h"
+
 namespace music {
 namespace {
 
 constexpr uint32_t HeaderBytes = 0x60;
 constexpr uint32_t InstrumentHeaderBytes = 0x50;
-// Bytes of the one-shot fall from the last sample byte to silence.
-constexpr int FallBytes = 16;
 
 void put16(std::vector<uint8_t>& out, uint32_t at, uint32_t v) {
   out[at] = static_cast<uint8_t>(v);
@@ -33,20 +33,9 @@ uint32_t alignParagraph(std::vector<uint8_t>& out) {
 }  // namespace
 
 std::vector<uint8_t> continuationData(const Sample& sample) {
-  std::vector<uint8_t> tail(ContinuationBytes, 0x80);
-  if (sample.loops) {
-    const uint32_t loopLength = static_cast<uint32_t>(sample.data.size()) - sample.loopStart;
-    // A loop shorter than 512 bytes repeats within the continuation.
-    for (uint32_t i = 0; i < ContinuationBytes; ++i) {
-      tail[i] = sample.data[sample.loopStart + i % loopLength];
-    }
-    return tail;
-  }
-  const int last = sample.data.empty() ? 0x80 : sample.data.back();
-  for (int i = 0; i < FallBytes; ++i) {
-    tail[i] = static_cast<uint8_t>(0x80 + (last - 0x80) * (FallBytes - 1 - i) / FallBytes);
-  }
-  return tail;
+  // The same continuation that the tuvrik-s3m preparation gives a sample.
+  const auto tail = player::continuationFor(sample.data, sample.loops, sample.loopStart);
+  return {tail.begin(), tail.end()};
 }
 
 std::vector<uint8_t> packPattern(const Pattern& pattern) {

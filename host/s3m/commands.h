@@ -1,0 +1,29 @@
+#pragma once
+// tuvrik-s3m's commands: render, info, trace and playing, behind one entry
+// that takes the command line and the two output streams.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/s3m/s3m_options.h"
+
+namespace s3m {
+
+// The whole program: its exit status (0, 1 when a module could not be
+// handled, 2 for a bad command line).
+int runS3m(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+int renderCommand(const S3mOptions& o, std::ostream& out, std::ostream& err);
+int infoCommand(const S3mOptions& o, std::ostream& out, std::ostream& err);
+int traceCommand(const S3mOptions& o, std::ostream& out, std::ostream& err);
+// Realtime playing, in play.cpp.
+int playCommand(const S3mOptions& o, std::ostream& out, std::ostream& err);
+
+// How long a song may play before it counts as one that never ends.
+inline constexpr int64_t SongLimitNs = 3600'000'000'000;
+
+// m:ss.mmm
+std::string formatDuration(int64_t ns);
+
+}  // namespace s3m

@@ -1,0 +1,211 @@
+// Playing modules through the realtime audio device, one after another.
+//
+// The machine runs on a virtual clock paced by the audio device's queue:
+// machine time moves on in small steps while fewer than QueueTargetNs of
+// sound wait for the device, so the card never runs ahead and the device
+// never runs dry. Without a device (no audio system) the host's clock
+// paces it instead.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "host/audio_device.h"
+#include "host/s3m/card_session.h"
+#include "host/s3m/commands.h"
+#include "host/s3m/terminal.h"
+#include "player/module.h"
+#include "player/sequencer.h"
+
+namespace s3m {
+
+namespace {
+
+constexpr int64_t QueueTargetNs = 150'000'000;
+constexpr int64_t StepNs = 10'000'000;
+constexpr int64_t TailStallNs = 250'000'000;
+constexpr auto StatusEvery = std::chrono::milliseconds(100);
+constexpr auto Nap = std::chrono::milliseconds(5);
+
+enum class After { Next, Previous, Quit };
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A bar of the channel's volume, 0 when it is silent.
+char volumeBar(const player::ChannelState& ch) {
+  static constexpr char Bars[] = " .:-=+*#%@";
+  if (!ch.enabled || !ch.sounding) return ' ';
+  return Bars[std::min<int>(ch.volume, 64) * 9 / 64];
+}
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct Playing {
+  const std::string& name;
+  Card card;
+  CardSession& session;
+  int64_t endNs;
+  bool paused;
+};
+
+std::string statusLine(const Playing& now, int64_t heardNs) {
+  const player::Player& p = now.session.player();
+  const player::PlayerState& s = p.state;
+  const uint32_t order = s.nextOrder - 1;
+  std::string bars;
+  for (uint8_t c = 0; c < player::activeChannels(p); ++c) bars += volumeBar(p.channels[c]);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%s [%s] order %u/%u row %2u pattern %u speed %u %u Hz %s / %s%s |%s|",
+                now.name.c_str(), cardName(now.card), order, s.orderCount, s.row,
+                player::orderEntry(p, order), s.speed, s.tickHz, formatDuration(heardNs).c_str(),
+                now.endNs == INT64_MAX ? "--:--" : formatDuration(now.endNs).c_str(),
+                now.paused ? " paused" : "", bars.c_str());
+  return text;
+}
+
+After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions& o,
+              host::AudioDevice& audio, RawKeys& keys, bool statusOnTerminal, std::ostream& out,
+              std::ostream& err, bool& failed) {
+  player::Player loaded;
+  if (!loadPlayer(image, o.card, loaded)) {
+    err << "tuvrik-s3m: " << m.path
+        << ": its order list names no pattern that the player could play\n";
+    failed = true;
+    return After::Next;
+  }
+  const int64_t limit = o.loops == 0 ? INT64_MAX : SongLimitNs;
+  const SongEnd end = findSongEnd(loaded, o.card, o.loops, limit);
+  std::string error;
+  std::unique_ptr<CardSession> session = CardSession::open(o.card, image, &audio, true, error);
+  if (!session) {
+    err << "tuvrik-s3m: " << m.path << ": " << error << '\n';
+    failed = true;
+    return After::Next;
+  }
+  const std::string name = baseName(m.path);
+  Playing now{name, o.card, *session, end.ns, false};
+  if (!statusOnTerminal) {
+    out << "Playing " << m.path << " on the " << cardTitle(o.card) << " ("
+        << (end.found ? formatDuration(end.ns) : std::string("no end")) << ")\n";
+    out.flush();
+  }
+  const int64_t rateHz = o.card == Card::Gus ? session->machine().gf1.frameRateHz()
+                                             : 1'000'000'000 / sbFramePeriodNs(o.card);
+  const auto queuedNs = [&] {
+    return static_cast<int64_t>(audio.framesQueued()) * 1'000'000'000 / rateHz;
+  };
+  // Host time that machine time 0 corresponds to, for pacing without a device.
+  int64_t hostOrigin = steadyNs();
+  auto lastStatus = std::chrono::steady_clock::now() - StatusEvery;
+  After after = After::Next;
+  int64_t heard = 0;
+  int64_t tailQueuedNs = -1;
+  int64_t tailMovedNs = 0;
+  for (;;) {
+    const std::optional<Key> key = keys.poll();
+    if (key == Key::Quit || key == Key::Next || key == Key::Previous) {
+      after = key == Key::Quit ? After::Quit : key == Key::Next ? After::Next : After::Previous;
+      break;
+    }
+    if (key == Key::Pause) {
+      now.paused = !now.paused;
+      if (!now.paused) hostOrigin = steadyNs() - session->nowNs();
+    }
+    if (key == Key::Back || key == Key::Forward) {
+      // By one order entry from the one playing; the player goes there when
+      // the current row has run out, and the song ends where it comes back
+      // to what it played since.
+      const uint32_t order = session->player().state.nextOrder - 1;
+      const uint32_t target = key == Key::Forward ? order + 1 : (order > 0 ? order - 1 : 0);
+      if (session->jumpToOrder(static_cast<uint8_t>(std::min<uint32_t>(target, 255)))) {
+        const SongEnd moved = findSongEndFrom(session->player(), session->tickClock(),
+                                              std::max<uint32_t>(o.loops, 1), limit);
+        now.endNs = o.loops == 0 ? INT64_MAX : moved.ns;
+      }
+    }
+    if (!now.paused) {
+      const bool paced = audio.error().empty();
+      const int64_t target =
+          paced ? session->nowNs() + std::max<int64_t>(0, QueueTargetNs - queuedNs())
+                : steadyNs() - hostOrigin;
+      const int64_t until = std::min(now.endNs, target);
+      while (session->nowNs() < until)
+        session->runUntil(std::min(until, session->nowNs() + StepNs));
+    }
+    // What has been heard: machine time less what still waits for the
+    // device; it stands still while paused.
+    if (!now.paused) {
+      heard = std::max<int64_t>(0, session->nowNs() - (audio.error().empty() ? queuedNs() : 0));
+    }
+    if (statusOnTerminal && std::chrono::steady_clock::now() - lastStatus >= StatusEvery) {
+      lastStatus = std::chrono::steady_clock::now();
+      err << '\r' << statusLine(now, heard) << "\x1b[K";
+      err.flush();
+    }
+    // The song is over once the device has played it. A queue that ran dry
+    // on the way waits to fill up again before it plays on, so the last
+    // frames are waited for only while the device still takes some.
+    if (session->nowNs() >= now.endNs) {
+      const int64_t queued = queuedNs();
+      if (queued != tailQueuedNs) {
+        tailQueuedNs = queued;
+        tailMovedNs = steadyNs();
+      }
+      if (!audio.error().empty() || queued == 0 || steadyNs() - tailMovedNs > TailStallNs) break;
+    }
+    std::this_thread::sleep_for(Nap);
+  }
+  if (statusOnTerminal) {
+    err << '\r' << statusLine(now, std::min(now.endNs, session->nowNs())) << "\x1b[K\n";
+    err.flush();
+  }
+  return after;
+}
+
+}  // namespace
+
+int playCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
+  RawKeys keys;
+  host::AudioDevice audio;
+  const bool statusOnTerminal = isatty(STDERR_FILENO) != 0;
+  bool failed = false;
+  bool audioErrorSaid = false;
+  size_t index = 0;
+  while (index < o.files.size()) {
+    ModuleFile m;
+    std::string error;
+    if (!loadModuleFile(o.files[index], m, error)) {
+      err << "tuvrik-s3m: " << error << '\n';
+      failed = true;
+      ++index;
+      continue;
+    }
+    const After after =
+        playOne(m, m.prepared.image, o, audio, keys, statusOnTerminal, out, err, failed);
+    if (!audio.error().empty() && !audioErrorSaid) {
+      err << "tuvrik-s3m: " << audio.error() << '\n';
+      audioErrorSaid = true;
+    }
+    if (after == After::Quit) break;
+    if (after == After::Previous) {
+      index = index > 0 ? index - 1 : 0;
+    } else {
+      ++index;
+    }
+  }
+  return failed ? 1 : 0;
+}
+
+}  // namespace s3m
