@@ -50,10 +50,14 @@ Timing regionTiming(Region region, int rows) {
 }
 
 // How many ticks each pattern lasts, from its first row to its last; a
-// pattern under a part change inside it gives the ticks before that row and
-// those from it on. Each part change is where the cumulative length lands
-// between the two cards' timings of its show tick, the GUS's first tick
-// coming half a tick early (its timer's first interrupt runs a tick).
+// pattern with a part change inside it gives the ticks before that row and
+// those from it on. Summed along the show's order, they put the row under
+// each part change between the two cards' timings of the part's tick (the
+// GUS's first tick comes half a tick early: its timer's first interrupt runs
+// a tick), as evenly as whole ticks allow: the worst is 3.8 show ticks off,
+// with the two cards 7.1 ticks apart by the last part. A pattern played more
+// than once serves every part it is under. `make_music --timeline` prints
+// where each part change lands. The outro runs past the show's end.
 struct PatternLength {
   std::string_view pattern;
   int ticks;
@@ -92,7 +96,7 @@ const PatternLength& lengthOf(std::string_view pattern) {
   for (const PatternLength& l : PatternTicks) {
     if (l.pattern == pattern) return l;
   }
-  throw std::runtime_error("no length for pattern " + std::string(pattern));
+  throw std::runtime_error("no length in PatternTicks for pattern " + std::string(pattern));
 }
 
 // The levels below are written for a quieter mix; this lifts them all
@@ -292,9 +296,9 @@ class Builder {
 
   // Rows from..to-1 last `ticks` in all: rows one tick shorter or longer than
   // the speed, where the beat feels it least. A slow row loses its tick on
-  // the second sixteenth of a beat (the off-beat eighth then comes half a
-  // tick early instead of a whole one late); a fast row gains one at the end
-  // of a half bar, then of a quarter bar.
+  // the second sixteenth of a beat (6, 5, 6, 6: no row starts more than half
+  // a tick off an even grid of 5.75); a fast row gains one at the end of a
+  // half bar, then of a quarter bar.
   void fitTicks(int from, int to, int ticks) {
     const int extra = ticks - timing_.speed * (to - from);
     std::vector<int> order;
