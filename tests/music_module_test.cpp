@@ -269,12 +269,23 @@ ShowRun playShow(bool stereo) {
 }
 
 TEST(MusicModuleTimeline, EachPartOfTheShowStartsOnItsSection) {
+  // No tempo makes the GUS's tick as short as the Sound Blaster's, so the
+  // sections are timed between the two: on every card, and in players that
+  // keep the exact tempo, within four show ticks (114 ms) of the part.
   const ShowRun run = playShow(false);
+  const std::vector<music::ComposedPattern> patterns = music::composePatterns();
+  const std::vector<uint8_t> orders = music::orderList();
   for (const music::PartCue& cue : music::partCues()) {
     ASSERT_LT(cue.playIndex, static_cast<int>(run.rowTicks.size())) << cue.part;
     ASSERT_LT(cue.row, static_cast<int>(run.rowTicks[cue.playIndex].size())) << cue.part;
-    // Within one and a half show ticks (43 ms).
-    EXPECT_NEAR(run.rowTicks[cue.playIndex][cue.row], cue.tick, 1.5) << cue.part;
+    const double sb = run.rowTicks[cue.playIndex][cue.row];
+    EXPECT_NEAR(sb, cue.tick, 4.0) << cue.part << " on the Sound Blaster";
+    for (const music::TickClock clock : {music::TickClock::Gus, music::TickClock::Nominal}) {
+      const double at =
+          music::rowStartSeconds(patterns, orders, cue.playIndex, cue.row, clock) * 35;
+      EXPECT_NEAR(at, cue.tick, 4.0)
+          << cue.part << (clock == music::TickClock::Gus ? " on the GUS" : " at the exact tempo");
+    }
   }
 }
 

@@ -15,24 +15,88 @@ namespace {
 constexpr int KickCh = 0, SnareCh = 1, HatCh = 2, BassCh = 3, PadCh = 4, ArpCh = 5, LeadCh = 6,
               FxCh = 7;
 
-// Two tempi. The first half runs at 120 (48 ticks a second): 32 rows with
-// one row of 7 ticks last 140.4 show ticks, the show's 4-second step. The
-// second half and the title run at 135 (54 ticks a second): 32 rows with
-// two rows of 5 ticks last 123 show ticks, the step of those parts.
-enum class Region { Slow, Fast };
+// The song's ticks come from the card: on the Sound Blaster a whole number of
+// output frames, on the GUS its timer's 80 us steps. No tempo makes the two
+// agree (from tempo 63 up the GUS tick is always the longer), but at tempo 115
+// (46 ticks a second) they come closest: 483 frames of 22222 Hz (21.735 ms)
+// against 2 x 136 x 80 us (21.760 ms), 0.115 % apart. The whole song runs at
+// 115 but for the stutter bars, and each pattern's length in ticks is set
+// between the two cards' timings (PatternTicks below): at every part change
+// the Sound Blaster is a little early and the GUS a little late.
+enum class Region {
+  // The first half's 4-second steps: speed 6 with one row of 5 ticks in
+  // each beat (6, 5, 6, 6: a beat of 23 ticks, half a second).
+  Slow,
+  // The title and the second half: speed 5 with a row of 6 ticks at the end
+  // of some half bars.
+  Fast,
+  // The one-bar stutter under the four short text screens (61, 61, 62 and
+  // 61 ticks) is one pattern played four times. At 115 a bar of 80 ticks is
+  // 60.9 show ticks and one of 81 is 61.6: the four screens drift apart by
+  // one and a half ticks. At tempo 160 (64 ticks a second, 15.6 ms) 16 rows
+  // of 7 ticks are 61.2 show ticks, each screen within half a tick.
+  Stutter,
+};
+
+constexpr int SongTempo = 115;
+constexpr int StutterTempo = 160;
 
 Timing regionTiming(Region region, int rows) {
   Timing t;
   t.rows = rows;
-  t.speed = 6;
-  if (region == Region::Slow) {
-    t.tempo = 120;
-    for (int r = 31; r < rows; r += 32) t.rowTicks.push_back({r, 7});
-  } else {
-    t.tempo = 135;
-    for (int r = 15; r < rows; r += 16) t.rowTicks.push_back({r, 5});
-  }
+  t.tempo = region == Region::Stutter ? StutterTempo : SongTempo;
+  t.speed = region == Region::Slow ? 6 : region == Region::Fast ? 5 : 7;
   return t;
+}
+
+// How many ticks each pattern lasts, from its first row to its last; a
+// pattern with a part change inside it gives the ticks before that row and
+// those from it on. Summed along the show's order, they put the row under
+// each part change between the two cards' timings of the part's tick (the
+// GUS's first tick comes half a tick early: its timer's first interrupt runs
+// a tick), as evenly as whole ticks allow: the worst is 3.8 show ticks off,
+// with the two cards 7.1 ticks apart by the last part. A pattern played more
+// than once serves every part it is under. `make_music --timeline` prints
+// where each part change lands. The outro runs past the show's end.
+struct PatternLength {
+  std::string_view pattern;
+  int ticks;
+  int splitRow = 0;  // a part change on this row
+  int ticksFromSplit = 0;
+};
+
+constexpr PatternLength PatternTicks[] = {
+    {"title A", 160},
+    {"title B", 161},
+    {"pictures A", 184},
+    {"pictures B", 185},
+    {"pictures C", 184},
+    {"pictures D", 185},
+    {"roto A", 184},
+    {"roto B", 186},
+    {"fade and blackout", 147, 26, 57},
+    {"drop A", 185},
+    {"drop B", 184},
+    {"drop C", 185},
+    {"gear A", 184},
+    {"gear B", 184},
+    {"maps A", 184},
+    {"maps B", 185},
+    {"shear and strobe", 133, 23, 50},
+    {"peak A", 162},
+    {"peak B", 161},
+    {"gear peak", 162},
+    {"outro", 320},
+    {"breakdown", 162},
+    {"text theme", 161},
+    {"stutter bar", 112},
+};
+
+const PatternLength& lengthOf(std::string_view pattern) {
+  for (const PatternLength& l : PatternTicks) {
+    if (l.pattern == pattern) return l;
+  }
+  throw std::runtime_error("no length in PatternTicks for pattern " + std::string(pattern));
 }
 
 // The levels below are written for a quieter mix; this lifts them all
@@ -98,16 +162,12 @@ std::vector<std::string_view> tokens(std::string_view text) {
 
 class Builder {
  public:
-  Builder(std::string name, Region region, int rows) : timing_(regionTiming(region, rows)) {
+  Builder(std::string name, Region region, int rows)
+      : region_(region), timing_(regionTiming(region, rows)) {
     pattern_.name = std::move(name);
   }
 
   int rows() const { return timing_.rows; }
-  // Sets how many ticks a row lasts (speed for an ordinary row).
-  void setRowTicks(int row, int ticks) {
-    std::erase_if(timing_.rowTicks, [row](const auto& e) { return e.first == row; });
-    if (ticks != timing_.speed) timing_.rowTicks.push_back({row, ticks});
-  }
 
   Cell& at(int row, int ch) {
     if (row < 0 || row >= timing_.rows) fail(pattern_.name + ": row out of range");
@@ -202,6 +262,13 @@ class Builder {
   }
 
   ComposedPattern finish() {
+    const PatternLength& length = lengthOf(pattern_.name);
+    if (length.splitRow == 0) {
+      fitTicks(0, timing_.rows, length.ticks);
+    } else {
+      fitTicks(0, length.splitRow, length.ticks);
+      fitTicks(length.splitRow, timing_.rows, length.ticksFromSplit);
+    }
     placeControl();
     checkArpeggios();
     return {pattern_, timing_};
@@ -220,6 +287,46 @@ class Builder {
       }
     }
     fail(pattern_.name + ": no free effect column on row " + std::to_string(row));
+  }
+
+  void setRowTicks(int row, int ticks) {
+    std::erase_if(timing_.rowTicks, [row](const auto& e) { return e.first == row; });
+    if (ticks != timing_.speed) timing_.rowTicks.push_back({row, ticks});
+  }
+
+  // Rows from..to-1 last `ticks` in all: rows one tick shorter or longer than
+  // the speed, where the beat feels it least. A slow row loses its tick on
+  // the second sixteenth of a beat (6, 5, 6, 6: no row starts more than half
+  // a tick off an even grid of 5.75); a fast row gains one at the end of a
+  // half bar, then of a quarter bar.
+  void fitTicks(int from, int to, int ticks) {
+    const int extra = ticks - timing_.speed * (to - from);
+    std::vector<int> order;
+    auto take = [&](int first, int step, bool descending) {
+      for (int r = from; r < to; ++r) {
+        const int k = descending ? to - 1 - (r - from) : r;
+        if (k % step == first && std::find(order.begin(), order.end(), k) == order.end()) {
+          order.push_back(k);
+        }
+      }
+    };
+    if ((extra < 0) == (region_ == Region::Slow)) {
+      take(1, 4, false);
+      take(3, 4, true);
+      take(2, 4, false);
+    } else {
+      take(15, 16, true);
+      take(7, 8, true);
+      take(3, 4, true);
+      take(1, 2, true);
+    }
+    const int step = extra < 0 ? -1 : 1;
+    if (std::abs(extra) > static_cast<int>(order.size())) {
+      fail(pattern_.name + ": cannot last " + std::to_string(ticks) + " ticks");
+    }
+    for (int i = 0; i < std::abs(extra); ++i) {
+      setRowTicks(order[static_cast<size_t>(i)], timing_.speed + step);
+    }
   }
 
   int ticksOf(int row) const {
@@ -260,6 +367,7 @@ class Builder {
     }
   }
 
+  Region region_;
   Pattern pattern_;
   Timing timing_;
 };
@@ -299,9 +407,6 @@ constexpr std::string_view RotoLine2 =
 
 ComposedPattern titleA() {
   Builder b("title A", Region::Fast, 32);
-  // Five short rows: the pattern plays twice under the first two title
-  // screens (120 and 123 ticks), 121 ticks each time.
-  for (int r : {3, 7, 23}) b.setRowTicks(r, 5);
   b.hit(0, FxCh, Boom, 50);
   b.note(0, BassCh, Drone, 33, 34);
   b.pad(0, "Am", 26);
@@ -313,8 +418,6 @@ ComposedPattern titleA() {
 
 ComposedPattern titleB() {
   Builder b("title B", Region::Fast, 32);
-  // One short row only: this screen makes up what the first one lacked.
-  b.setRowTicks(15, 6);
   b.pad(0, "Am", 26);
   b.pad(16, "G", 26);
   b.melody(ArpCh, Bell, ". . . . E5 . . . A5 . . . C6 . . . D6 . . . B5 . . . G5 . . . D5 . . .",
@@ -392,8 +495,6 @@ ComposedPattern roto(const char* name, std::string_view line, int arpVol) {
 // into the drop.
 ComposedPattern fadeAndBlackout() {
   Builder b("fade and blackout", Region::Slow, 36);
-  b.setRowTicks(15, 5);
-  b.setRowTicks(25, 5);
   b.drums(KickCh, Kick, "x...", 42, 0, 16);
   b.drums(HatCh, ClosedHat, "o.x.", 20, 0, 24);
   b.pad(0, "Am", 26);
@@ -512,8 +613,6 @@ ComposedPattern maps(const char* name, std::string_view first, std::string_view 
 // Map shear (23 rows), then the strobe: a rolling snare and a riser.
 ComposedPattern shearAndStrobe() {
   Builder b("shear and strobe", Region::Slow, 32);
-  // Without the long row: the first half has gathered most of a tick.
-  b.setRowTicks(31, 6);
   b.drums(KickCh, Kick, "x...", 44, 0, 23);
   b.drums(HatCh, ClosedHat, "o.x.", 20, 0, 23);
   b.pad(0, "Am", 22);
@@ -553,8 +652,6 @@ ComposedPattern breakdown() {
 // The text parts: a half-time groove with its own tune.
 ComposedPattern textTheme() {
   Builder b("text theme", Region::Fast, 32);
-  // A third short row: the first roto map text screen lasts 122 ticks.
-  b.setRowTicks(23, 5);
   b.drums(KickCh, Kick, "x.....x...x.....", 46);
   b.drums(SnareCh, Snare, "........x.......", 34);
   b.drums(HatCh, ClosedHat, "x.o.", 20);
@@ -568,11 +665,13 @@ ComposedPattern textTheme() {
 // One bar for the four short text screens: a stuttered stab and a voice
 // chopped at four offsets.
 ComposedPattern stutterBar() {
-  Builder b("stutter bar", Region::Fast, 16);
+  Builder b("stutter bar", Region::Stutter, 16);
+  // Its ticks are shorter (15.6 ms): the cuts count more of them to keep
+  // their lengths (the stab 31 ms, the bass and the chopped voice 62 ms).
   b.drums(KickCh, Kick, "x...", 46);
   b.drums(SnareCh, Clap, "....x...", 32);
   b.drums(HatCh, ClosedHat, "oxXx", 18);
-  b.bass("Am", "..xO", 0, 16, 32, 3);
+  b.bass("Am", "..xO", 0, 16, 32, 4);
   for (int r : {0, 3, 6}) {
     b.note(r, PadCh, Stab, 69, 26);
     b.fx(r, PadCh, 'S', 0xC2);
@@ -582,7 +681,7 @@ ComposedPattern stutterBar() {
     const int r = 8 + 2 * i;
     b.note(r, FxCh, Vox, 69, 24);
     if (offsets[i] != 0) b.fx(r, FxCh, 'O', offsets[i]);
-    b.fx(r + 1, FxCh, 'S', 0xC3);
+    b.fx(r + 1, FxCh, 'S', 0xC4);
   }
   return b.finish();
 }
@@ -726,6 +825,12 @@ double rowStartSeconds(const std::vector<ComposedPattern>& patterns,
                        const std::vector<uint8_t>& orders, int position, int row, TickClock clock) {
   const std::vector<int> seq = showPlaySequence(orders);
   double seconds = 0;
+  // The GUS's timer interrupts at twice the tick rate and its first
+  // interrupt already runs a tick: every row after the first comes half a
+  // tick early.
+  if (clock == TickClock::Gus && (position > 0 || row > 0)) {
+    seconds -= tickSeconds(clock, static_cast<uint32_t>(patterns[orders[seq[0]]].timing.tempo)) / 2;
+  }
   for (int i = 0; i <= position && i < static_cast<int>(seq.size()); ++i) {
     const Timing& t = patterns[orders[seq[i]]].timing;
     const double tick = tickSeconds(clock, static_cast<uint32_t>(t.tempo));

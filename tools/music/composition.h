@@ -58,13 +58,13 @@ Song composeSong();
 std::vector<int> showPlaySequence(const std::vector<uint8_t>& orders);
 
 // How long a music tick lasts: on the Sound Blaster path a whole number of
-// output frames (MixRate / tickHz), on the GUS the timer's 80 us steps,
-// nominally 2.5 s / tempo as other players keep it.
+// output frames (MixRate / tickHz), on the GUS two periods of the timer's
+// 80 us steps, nominally 2.5 s / tempo as other players keep it.
 enum class TickClock { SoundBlaster, Gus, Nominal };
 double tickSeconds(TickClock clock, uint32_t tempo);
 
-// When a row of a play position starts, from the patterns' row lengths and
-// tempos.
+// When a row of a play position is heard, from the patterns' row lengths and
+// tempos (on the GUS every tick after the start comes half a tick early).
 double rowStartSeconds(const std::vector<ComposedPattern>& patterns,
                        const std::vector<uint8_t>& orders, int position, int row, TickClock clock);
 

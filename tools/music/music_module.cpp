@@ -36,7 +36,8 @@ std::string timelineReport() {
   const std::vector<uint8_t> orders = orderList();
   const std::vector<int> seq = showPlaySequence(orders);
   std::string out =
-      "part                      tick  play order pattern row   SB tick   GUS tick  nominal\n";
+      "part                      tick  play order pattern row   SB tick  (diff)  GUS tick  (diff)"
+      "  nominal\n";
   for (const PartCue& cue : partCues()) {
     const int order = seq[cue.playIndex];
     double at[3];
@@ -45,8 +46,10 @@ std::string timelineReport() {
       at[k] = rowStartSeconds(patterns, orders, cue.playIndex, cue.row, clocks[k]) * ShowTickHz;
     }
     char line[200];
-    std::snprintf(line, sizeof line, "%-24s %5u  %4d %5d %7d %3d  %8.1f  %8.1f  %7.1f\n", cue.part,
-                  cue.tick, cue.playIndex, order, orders[order], cue.row, at[0], at[1], at[2]);
+    std::snprintf(line, sizeof line,
+                  "%-24s %5u  %4d %5d %7d %3d  %8.1f  (%+4.1f)  %8.1f  (%+4.1f)  %7.1f\n", cue.part,
+                  cue.tick, cue.playIndex, order, orders[order], cue.row, at[0], at[0] - cue.tick,
+                  at[1], at[1] - cue.tick, at[2]);
     out += line;
   }
   return out;
