@@ -1,5 +1,8 @@
 #include "platform/dma.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -105,6 +108,46 @@ bool Dma8237::transferToDevice(int channel, uint8_t& byte) {
     }
   }
   return true;
+}
+
+uint32_t Dma8237::transferToDevice(int channel, uint8_t* out, uint32_t count) {
+  ChannelRegisters& c = channels_[channel & 3];
+  uint32_t done = 0;
+  while (done < count) {
+    if (c.masked || (c.mode & ModeTransferMask) != ModeMemoryToDevice) break;
+    if (c.mode & ModeDecrement) {
+      if (!transferToDevice(channel, out[done])) break;
+      ++done;
+      continue;
+    }
+    // Counting up: one copy up to terminal count or the page's end.
+    const uint32_t toTerminal = uint32_t{c.currentCount} + 1;
+    const uint32_t run = std::min({count - done, toTerminal, 0x10000u - c.currentAddress});
+    const uint32_t linear = uint32_t{c.page} << 16 | c.currentAddress;
+    if (memory_.contains(linear, run)) {
+      std::memcpy(out + done, memory_.at(linear), run);
+    } else {
+      for (uint32_t i = 0; i < run; ++i) {
+        out[done + i] = memory_.contains(linear + i, 1) ? *memory_.at(linear + i) : 0xFF;
+      }
+    }
+    c.currentAddress = static_cast<uint16_t>(c.currentAddress + run);
+    done += run;
+    if (run < toTerminal) {
+      c.currentCount = static_cast<uint16_t>(c.currentCount - run);
+      continue;
+    }
+    // Passing 0: terminal count, as in the single transfer.
+    c.currentCount = 0xFFFF;
+    status_ = static_cast<uint8_t>(status_ | 1u << (channel & 3));
+    if (c.mode & ModeAutoInit) {
+      c.currentAddress = c.baseAddress;
+      c.currentCount = c.baseCount;
+    } else {
+      c.masked = true;
+    }
+  }
+  return done;
 }
 
 }  // namespace platform

@@ -27,6 +27,10 @@ class Dma8237 final : public IoDevice {
   // then waits). Reaching terminal count reloads the channel (auto-init) or
   // masks it.
   bool transferToDevice(int channel, uint8_t& byte);
+  // Up to `count` single transfers in a row into `out`, as that many calls
+  // of the above would make them; returns how many the channel gave before
+  // it stopped (masked at terminal count, or not set up for reading).
+  uint32_t transferToDevice(int channel, uint8_t* out, uint32_t count);
 
   struct ChannelRegisters {
     uint16_t baseAddress = 0;

@@ -65,6 +65,8 @@ int Pic::blockingPriority() const {
 }
 
 int Pic::acknowledge() {
+  // Nothing requested, the common case: asked at every STI.
+  if ((irr_[Master] | irr_[Slave]) == 0) return -1;
   const int blocked = blockingPriority();
   const bool slaveEnabled = !(imr_[Master] & 0x04);
   for (int rank = 0; rank < blocked; ++rank) {

@@ -1,5 +1,7 @@
 #include "platform/sb_dsp.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -216,6 +218,21 @@ SbDsp::RunResult SbDsp::runUntil(int64_t timeNs) {
   for (;;) {
     const int64_t next = clockOriginNs_ + (periodsDone_ + 1) * periodNs_;
     if (next > timeNs) break;
+    // A running DMA transfer is played a stretch at a time, up to the
+    // block's end; anything else a byte at a time.
+    if (transfer_ == Transfer::Dma && !paused_) {
+      bool raised = false;
+      const int64_t periods = (timeNs - clockOriginNs_) / periodNs_ - periodsDone_;
+      if (const uint32_t played = playDmaRun(periods, raised)) {
+        periodsDone_ += played;
+        playedNs_ = clockOriginNs_ + periodsDone_ * periodNs_;
+        if (raised) {
+          flush();
+          return {playedNs_, true};
+        }
+        continue;
+      }
+    }
     ++periodsDone_;
     playedNs_ = next;
     if (playByte()) {
@@ -241,21 +258,54 @@ bool SbDsp::playByte() {
     } else {
       dacLevel_ = 0x80;
     }
-    if (got && ++blockDone_ >= blockLength_) {
-      blockDone_ = 0;
-      raised = raiseIrq();
-      if (!autoInit_ || leaveAutoInit_) {
-        transfer_ = Transfer::None;
-        autoInit_ = false;
-        leaveAutoInit_ = false;
-        // A single-cycle high-speed block ends high-speed mode with it; only
-        // auto-init high-speed output needs a reset to stop.
-        highSpeed_ = false;
-      }
-    }
+    if (got && ++blockDone_ >= blockLength_) raised = endOfBlock();
   }
   emit(speakerOn_ ? dacLevel_ : 0x80);
   return raised;
+}
+
+bool SbDsp::endOfBlock() {
+  blockDone_ = 0;
+  const bool raised = raiseIrq();
+  if (!autoInit_ || leaveAutoInit_) {
+    transfer_ = Transfer::None;
+    autoInit_ = false;
+    leaveAutoInit_ = false;
+    // A single-cycle high-speed block ends high-speed mode with it; only
+    // auto-init high-speed output needs a reset to stop.
+    highSpeed_ = false;
+  }
+  return raised;
+}
+
+uint32_t SbDsp::playDmaRun(int64_t periods, bool& raised) {
+  const uint32_t toBlockEnd = blockLength_ > blockDone_ ? blockLength_ - blockDone_ : 1;
+  const uint32_t wanted = static_cast<uint32_t>(std::min<int64_t>(periods, toBlockEnd));
+  run_.resize(wanted);
+  const uint32_t got = dma_.transferToDevice(dmaChannel_, run_.data(), wanted);
+  if (got == 0) return 0;
+  dacLevel_ = run_[got - 1];
+  if (!speakerOn_) std::fill_n(run_.data(), got, uint8_t{0x80});
+  emitRun(run_.data(), got);
+  blockDone_ += got;
+  if (blockDone_ >= blockLength_) raised = endOfBlock();
+  return got;
+}
+
+void SbDsp::emitRun(const uint8_t* bytes, uint32_t count) {
+  if (!sink_) return;
+  emit(bytes[0]);  // takes care of a change of format
+  uint32_t i = 1;
+  if (!stereo_) {
+    output_.insert(output_.end(), bytes + i, bytes + count);
+    return;
+  }
+  // Stereo: finish the frame that is open, then whole left-right pairs.
+  if (nextIsRight_ && i < count) emit(bytes[i++]);
+  const uint32_t pairs = (count - i) / 2;
+  output_.insert(output_.end(), bytes + i, bytes + i + 2 * pairs);
+  i += 2 * pairs;
+  if (i < count) emit(bytes[i]);
 }
 
 void SbDsp::emit(uint8_t byte) {

@@ -73,6 +73,11 @@ class SbDsp final : public IoDevice {
   void setTimeConstant(uint8_t tc);
   bool raiseIrq();  // true when the line rose (it was not already asserted)
   bool playByte();  // one byte period; true when it raised the interrupt
+  // Byte periods of a running DMA transfer up to `periods` or the block's
+  // end, in one go; the periods played (0 when the channel gives nothing).
+  uint32_t playDmaRun(int64_t periods, bool& raised);
+  bool endOfBlock();  // the block's last byte has gone: the interrupt, maybe the end
+  void emitRun(const uint8_t* bytes, uint32_t count);
   void emit(uint8_t byte);
   void flush();
 
@@ -115,6 +120,7 @@ class SbDsp final : public IoDevice {
   bool nextIsRight_ = false;
   uint8_t pendingLeft_ = 0x80;
   std::vector<uint8_t> output_;
+  std::vector<uint8_t> run_;  // playDmaRun's bytes
   int outputChannels_ = 1;
   uint32_t outputRateHz_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/extender.h"
 #include "test_machine.h"
@@ -110,6 +111,53 @@ TEST(Dma, AddressWrapsInsideItsPage) {
   EXPECT_EQ(first, 0x11);
   EXPECT_EQ(second, 0x22) << "the page register does not count";
   EXPECT_EQ(t.machine.dma.channel(1).page, 0x03);
+}
+
+TEST(Dma, StretchesOfTransfersMatchSingleOnes) {
+  // The same channel set-ups run one transfer at a time and in stretches of
+  // varied lengths: the same bytes, the same registers, the same stop.
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    uint16_t offset, bytes;
+  } cases[] = {
+      {"auto-init, increment", 0x59, 0x0100, 700},
+      {"single cycle: masked at terminal count", 0x49, 0x0100, 700},
+      {"across the page's end", 0x59, 0xFF00, 0x300},
+      {"decrement", 0x79, 0x0800, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = [&](bool stretches) {
+      TestMachine t;
+      for (uint32_t i = 0; i < 0x20000; ++i) {
+        *t.machine.memory.at(Buffer + i) = static_cast<uint8_t>(i * 7 + (i >> 8));
+      }
+      programChannel1(c.mode, c.offset, c.bytes);
+      std::vector<uint8_t> got;
+      uint32_t stretch = 1;
+      for (int round = 0; round < 40; ++round) {
+        std::vector<uint8_t> out(stretch);
+        uint32_t n = 0;
+        if (stretches) {
+          n = t.machine.dma.transferToDevice(1, out.data(), stretch);
+        } else {
+          while (n < stretch && t.machine.dma.transferToDevice(1, out[n])) ++n;
+        }
+        got.insert(got.end(), out.begin(), out.begin() + n);
+        stretch = stretch * 5 % 97 + 1;
+      }
+      const auto& ch = t.machine.dma.channel(1);
+      got.push_back(static_cast<uint8_t>(ch.currentAddress));
+      got.push_back(static_cast<uint8_t>(ch.currentAddress >> 8));
+      got.push_back(static_cast<uint8_t>(ch.currentCount));
+      got.push_back(static_cast<uint8_t>(ch.currentCount >> 8));
+      got.push_back(ch.masked);
+      got.push_back(t.machine.dma.status());
+      return got;
+    };
+    EXPECT_EQ(run(true), run(false));
+  }
 }
 
 }  // namespace
