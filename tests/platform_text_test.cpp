@@ -332,6 +332,14 @@ TEST(DosConsole, KeepsTheCellsAttributeAndTheHostOutput) {
   EXPECT_EQ(t.console.output, "Hi\n") << "the host's console as before";
 }
 
+TEST(DosConsole, FailuresOnStandardErrorShowOnTheScreenToo) {
+  TestMachine t;
+  t.machine.dos.printString("Question\r\n$");
+  t.machine.dos.printErrorString("Cannot open it.\r\n$");
+  EXPECT_EQ(screenRows(t.machine), (std::vector<std::string>{"Question", "Cannot open it."}));
+  EXPECT_EQ(cursorOf(t.machine).row, 2);
+}
+
 TEST(DosConsole, CursorOutsideTheScreenIsBroughtBackOnIt) {
   TestMachine t;
   uint8_t* bios = t.machine.memory.at(platform::MemoryLayout::BiosData);
