@@ -24,6 +24,24 @@ void BM_RenderScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderScreen);
 
+// The text screen a frontend shows during the question and after the show:
+// every cell filled, some blinking, the cursor on.
+void BM_RenderTextScreen(benchmark::State& state) {
+  platform::Machine machine({}, std::make_unique<platform::VirtualClock>());
+  uint8_t* text = machine.memory.at(platform::MemoryLayout::TextMemory);
+  for (int i = 0; i < 80 * 25; ++i) {
+    text[2 * i] = static_cast<uint8_t>(i * 13);
+    text[2 * i + 1] = static_cast<uint8_t>(i * 7);
+  }
+  machine.vga.setCursorLocation(100);
+  std::vector<uint32_t> pixels(platform::Vga::TextWidth * platform::Vga::TextHeight);
+  for (auto _ : state) {
+    machine.vga.renderText(pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_RenderTextScreen);
+
 // The spine alone: 6100 ticks, 12,000 paced passes, the fade; the frame
 // routines do nothing here.
 void BM_HeadlessShowSpine(benchmark::State& state) {

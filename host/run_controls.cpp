@@ -31,6 +31,18 @@ void RunControls::frameShown(platform::Machine& machine) {
   }
 }
 
+void RunControls::programEnded(platform::Machine& machine) {
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->tick <= show::ShowLengthTicks) {
+      ++it;
+      continue;
+    }
+    std::string error;
+    if (!writeScreenPng(machine, it->path, error)) errors_.push_back(error);
+    it = pending_.erase(it);
+  }
+}
+
 void RunControls::timePassed(platform::Machine& machine) {
   if (video_) video_->capture(machine);
   const bool escapeDue = escapeAt_ && show::tickCounter >= *escapeAt_;
@@ -74,9 +86,10 @@ bool canWriteFile(const std::string& path) {
 }
 
 ScreenPicture screenPicture(const platform::Machine& machine, std::vector<uint32_t>& pixels) {
-  pixels.resize(platform::Vga::Width * platform::Vga::Height);
-  machine.vga.renderRgb(pixels.data());
-  return {platform::Vga::Width, platform::Vga::Height};
+  const platform::Vga::PictureFormat format = machine.vga.pictureFormat();
+  pixels.resize(static_cast<size_t>(format.width) * format.height);
+  machine.vga.renderPicture(pixels.data());
+  return {format.width, format.height};
 }
 
 bool writeScreenPng(const platform::Machine& machine, const std::string& path, std::string& error) {

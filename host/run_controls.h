@@ -24,6 +24,9 @@ class RunControls {
   void frameShown(platform::Machine& machine);
   // Time has passed: hold Escape once its tick has come.
   void timePassed(platform::Machine& machine);
+  // The program has exited: snapshots asked for after the show's last tick
+  // take the screen it left, the text screen with the digits.
+  void programEnded(platform::Machine& machine);
 
   // Every time point also feeds the video recording, when there is one.
   void setVideoRecorder(VideoRecorder* recorder) { video_ = recorder; }
@@ -44,7 +47,8 @@ class RunControls {
 };
 
 // The screen as shown, as 0xFFRRGGBB pixels of the picture's own size: mode
-// 13h through the DAC and the pixel mask.
+// 13h through the DAC and the pixel mask (320x200), text mode through the
+// character ROM (720x400). Both fill a 4:3 screen.
 struct ScreenPicture {
   int width;
   int height;
@@ -54,7 +58,7 @@ ScreenPicture screenPicture(const platform::Machine& machine, std::vector<uint32
 // True when `path` can be created or overwritten.
 bool canWriteFile(const std::string& path);
 
-// Writes the screen as shown (through the DAC and the pixel mask) to a PNG.
+// Writes the screen as shown, as screenPicture gives it, to a PNG.
 bool writeScreenPng(const platform::Machine& machine, const std::string& path, std::string& error);
 
 }  // namespace host

@@ -189,9 +189,14 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   if (audio && !audio->error().empty()) std::cerr << "tuvrik: " << audio->error() << '\n';
   audio.reset();
   console.setIdleHook(nullptr);
+  controls.programEnded(machine);
 
-  std::cout << formatTextScreen(machine.vga.textMemory(), isatty(STDOUT_FILENO) != 0);
-  std::cout.flush();
+  // What DOS printed before the program set a video mode is on the terminal
+  // already; after one, the screen holds what the program left (the digits).
+  if (machine.dos.hasSetVideoMode()) {
+    std::cout << formatTextScreen(machine.vga.textMemory(), isatty(STDOUT_FILENO) != 0);
+    std::cout.flush();
+  }
   // The window shows the text screen for a moment, as the PC did.
   if (window && status == 0) window->showFinalScreen();
   frontend.reset();

@@ -11,6 +11,14 @@
 
 namespace platform {
 
+namespace {
+// Where the BIOS keeps page 0's cursor, as offsets in its data area.
+constexpr uint32_t BdaCursorColumn = 0x50;
+constexpr uint32_t BdaCursorRow = 0x51;
+// Light grey on black: what DOS's console writes with.
+constexpr uint8_t PlainAttribute = 0x07;
+}  // namespace
+
 void StdioConsole::write(std::string_view text) {
   std::cout << text;
   std::cout.flush();
@@ -41,11 +49,68 @@ std::string consoleText(const char* text) {
 }  // namespace
 
 void Dos::printString(const char* text) {
+  showOnScreen(text);
   if (console_) console_->write(consoleText(text));
 }
 
 void Dos::printErrorString(const char* text) {
+  // Standard error is the console as well: the screen shows failures too.
+  showOnScreen(text);
   if (console_) console_->writeError(consoleText(text));
+}
+
+void Dos::showOnScreen(const char* text) {
+  for (const char* p = text; *p != '$' && *p != '\0'; ++p) {
+    if (*p == '\t') {
+      const int column = memory_.at(MemoryLayout::BiosData)[BdaCursorColumn];
+      for (int i = column % 8; i < 8; ++i) teletype(' ');
+    } else {
+      teletype(static_cast<uint8_t>(*p));
+    }
+  }
+}
+
+void Dos::teletype(uint8_t character) {
+  if (vga_.mode() == 0x13) return;
+  uint8_t* bios = memory_.at(MemoryLayout::BiosData);
+  uint8_t* text = memory_.at(MemoryLayout::TextMemory);
+  // The position comes from memory the program could have written: it is
+  // kept on the screen, so no write lands outside text memory.
+  int column = std::min<int>(bios[BdaCursorColumn], Vga::TextColumns - 1);
+  int row = std::min<int>(bios[BdaCursorRow], Vga::TextRows - 1);
+  bool newLine = false;
+  switch (character) {
+    case 0x07:  // bell
+      break;
+    case 0x08:  // backspace
+      if (column > 0) --column;
+      break;
+    case '\n':
+      newLine = true;
+      break;
+    case '\r':
+      column = 0;
+      break;
+    default:
+      text[2 * (row * Vga::TextColumns + column)] = character;
+      if (++column == Vga::TextColumns) {
+        column = 0;
+        newLine = true;
+      }
+      break;
+  }
+  if (newLine && ++row == Vga::TextRows) {
+    row = Vga::TextRows - 1;
+    constexpr int RowBytes = 2 * Vga::TextColumns;
+    std::memmove(text, text + RowBytes, RowBytes * (Vga::TextRows - 1));
+    for (int i = 0; i < RowBytes; i += 2) {
+      text[RowBytes * row + i] = ' ';
+      text[RowBytes * row + i + 1] = PlainAttribute;
+    }
+  }
+  bios[BdaCursorColumn] = static_cast<uint8_t>(column);
+  bios[BdaCursorRow] = static_cast<uint8_t>(row);
+  vga_.setCursorLocation(static_cast<uint16_t>(row * Vga::TextColumns + column));
 }
 
 uint8_t Dos::readKeyNoEcho() {
@@ -140,10 +205,11 @@ int64_t Dos::readFile(uint8_t* dest, uint32_t count) {
 
 void Dos::setVideoMode(uint8_t mode) {
   vga_.setMode(mode);
+  videoModeSet_ = true;
   uint8_t* bios = memory_.at(MemoryLayout::BiosData);
   bios[0x49] = mode & 0x7F;
   bios[0x4A] = (mode & 0x7F) == 0x13 ? 40 : 80;
-  bios[0x50] = bios[0x51] = 0;  // cursor at the top left
+  bios[BdaCursorColumn] = bios[BdaCursorRow] = 0;  // cursor at the top left
 }
 
 }  // namespace platform

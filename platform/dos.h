@@ -50,11 +50,20 @@ class Dos {
 
   void setConsole(Console* console) { console_ = console; }
 
-  // Function 09h: the text up to, not including, the first '$'. CR LF pairs
-  // become the host's line ends.
+  // Function 09h: the text up to, not including, the first '$'. It goes to
+  // the host's console, where CR LF pairs become the host's line ends, and in
+  // text mode onto the screen as the BIOS teletype writes it, with a tab
+  // moving on to the next multiple of 8 columns as DOS's console does.
   void printString(const char* text);
-  // Function 40h on handle 2 (standard error): the same text, for failures.
+  // Function 40h on handle 2 (standard error): the same text, for failures,
+  // on the screen as well.
   void printErrorString(const char* text);
+  // INT 10h, AH = 0Eh, page 0, in text mode: the character at the cursor,
+  // keeping the cell's attribute, and the cursor on; CR, LF, backspace and
+  // bell move the cursor or do nothing; past the last column the line wraps,
+  // past the last row the screen scrolls up, the new row blank in light grey
+  // on black. In graphics mode nothing is drawn.
+  void teletype(uint8_t character);
   // Function 08h: one character, no echo. Ends the program when the input
   // has ended.
   uint8_t readKeyNoEcho();
@@ -76,14 +85,21 @@ class Dos {
 
   // INT 10h, AH = 0.
   void setVideoMode(uint8_t mode);
+  // Whether the program has set a video mode: until then the text screen
+  // holds only what the console has shown on the host as well.
+  bool hasSetVideoMode() const { return videoModeSet_; }
 
  private:
+  // The console text up to '$' onto the text screen, through the teletype.
+  void showOnScreen(const char* text);
+
   Memory& memory_;
   Vga& vga_;
   FileSystemConfig files_;
   Console* console_ = nullptr;
   std::FILE* file_ = nullptr;
   std::vector<std::string> lastSearch_;
+  bool videoModeSet_ = false;
 };
 
 }  // namespace platform

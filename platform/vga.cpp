@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/vga_font.h"
 
 namespace platform {
 
@@ -59,6 +60,7 @@ void Vga::setMode(uint8_t mode) {
   mode_ = mode & 0x7F;
   pixelMask_ = 0xFF;
   readComponent_ = writeComponent_ = 0;
+  cursorLocation_ = 0;
   if (mode_ == 0x13) {
     if (!keepMemory) std::memset(memory_.at(MemoryLayout::VideoMemory), 0, 0x10000);
     for (int i = 0; i < 16; ++i) dac_[i] = egaColour(TextColourToEga[i]);
@@ -186,6 +188,64 @@ void Vga::renderRgb(uint32_t* pixels) const {
   }
   const uint8_t* screen = memory_.at(MemoryLayout::VideoMemory);
   for (int i = 0; i < Width * Height; ++i) pixels[i] = colour[screen[i]];
+}
+
+Vga::PictureFormat Vga::pictureFormat() const {
+  if (mode_ == 0x13) return {Width, Height};
+  return {TextWidth, TextHeight};
+}
+
+void Vga::renderPicture(uint32_t* pixels) const {
+  if (mode_ == 0x13) {
+    renderRgb(pixels);
+  } else {
+    renderText(pixels);
+  }
+}
+
+int64_t Vga::frameNumber() const {
+  return ticksAt(clock_.nowNs(), DotHz) / DotsPerFrame;
+}
+
+void Vga::renderText(uint32_t* pixels) const {
+  // The attribute controller turns a text colour into a DAC entry, which goes
+  // through the pixel mask like any other.
+  std::array<uint32_t, 16> colour;
+  for (int i = 0; i < 16; ++i) {
+    const auto& entry = dac_[TextColourToEga[i] & pixelMask_];
+    auto expand = [](uint8_t c) { return static_cast<uint32_t>((c << 2) | (c >> 4)); };
+    colour[i] = 0xFF000000u | expand(entry[0]) << 16 | expand(entry[1]) << 8 | expand(entry[2]);
+  }
+  const int64_t frame = frameNumber();
+  const bool blinkingShown = frame / CharacterBlinkFrames % 2 == 0;
+  const bool cursorShown = frame / CursorBlinkFrames % 2 == 0;
+  const uint8_t* text = memory_.at(MemoryLayout::TextMemory);
+  for (int cell = 0; cell < TextColumns * TextRows; ++cell) {
+    const uint8_t code = text[2 * cell];
+    const uint8_t attribute = text[2 * cell + 1];
+    const uint32_t background = colour[(attribute >> 4) & 7];
+    // Bit 7 blinks: in the off phase the character takes its background colour.
+    const bool hidden = (attribute & 0x80) && !blinkingShown;
+    const uint32_t foreground = hidden ? background : colour[attribute & 15];
+    const bool lineDrawing = code >= 0xC0 && code <= 0xDF;
+    const bool cursorHere = cursorShown && cell == cursorLocation_;
+    uint32_t* out =
+        pixels + (cell / TextColumns) * CellHeight * TextWidth + (cell % TextColumns) * CellWidth;
+    for (int line = 0; line < CellHeight; ++line, out += TextWidth) {
+      // Nine dots: the glyph's eight, then the repeated eighth or background.
+      unsigned dots = static_cast<unsigned>(VgaFont[code][line]) << 1;
+      if (lineDrawing) dots |= dots >> 1 & 1;
+      if (cursorHere && line >= CursorFirstLine && line <= CursorLastLine) {
+        // The cursor lights the whole width of its lines in the character's
+        // own foreground colour, blinking or not.
+        for (int x = 0; x < CellWidth; ++x) out[x] = colour[attribute & 15];
+        continue;
+      }
+      for (int x = 0; x < CellWidth; ++x) {
+        out[x] = dots >> (CellWidth - 1 - x) & 1 ? foreground : background;
+      }
+    }
+  }
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
 // The VGA as the show uses it: mode 13h (320x200, one byte per pixel at
-// 0xA0000) and 80x25 colour text (0xB8000), the DAC with its pixel mask, and
-// input status 1 with the vertical retrace of a 70 Hz, 449-line display.
+// 0xA0000) and 80x25 colour text (0xB8000, shown through the character ROM as
+// 720x400 dots), the DAC with its pixel mask, and input status 1 with the
+// vertical retrace of a 70 Hz, 449-line display.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +21,25 @@ class Vga final : public IoDevice {
   static constexpr int Height = 200;
   static constexpr int TextColumns = 80;
   static constexpr int TextRows = 25;
+
+  // Text mode: each cell is 9 dots wide and 16 lines tall. The character ROM
+  // gives 8 dots; the 9th repeats the 8th for the line-drawing characters
+  // C0h..DFh, so their lines join, and is background for all others.
+  static constexpr int CellWidth = 9;
+  static constexpr int CellHeight = 16;
+  static constexpr int TextWidth = TextColumns * CellWidth;  // 720
+  static constexpr int TextHeight = TextRows * CellHeight;   // 400
+  // The cursor the BIOS sets for 16-line cells covers lines 13 and 14, and
+  // blinks 8 frames on, 8 off; characters with attribute bit 7 blink 16 on,
+  // 16 off, counted in frames of the 70 Hz display.
+  static constexpr int CursorFirstLine = 13;
+  static constexpr int CursorLastLine = 14;
+  static constexpr int64_t CursorBlinkFrames = 8;
+  static constexpr int64_t CharacterBlinkFrames = 16;
+
+  // The largest picture renderPicture writes.
+  static constexpr int MaxPictureWidth = TextWidth;
+  static constexpr int MaxPictureHeight = TextHeight;
 
   // Display timing of modes 13h and 3: 25.175 MHz dots, 800 dots a line,
   // 449 lines a frame (70.086 Hz); the retrace pulse covers lines 412..413.
@@ -53,6 +73,32 @@ class Vga final : public IoDevice {
   // 0xFFRRGGBB pixels; black in text mode.
   void renderRgb(uint32_t* pixels) const;
 
+  // The size of the current mode's picture, and the shape of the screen it
+  // fills: both modes fill a 4:3 monitor, so their dots are not square.
+  struct PictureFormat {
+    int width;
+    int height;
+    int aspectWidth = 4;
+    int aspectHeight = 3;
+  };
+  PictureFormat pictureFormat() const;
+  // The current mode's picture, pictureFormat() in size: mode 13h as
+  // renderRgb gives it, any other mode as 80x25 text.
+  void renderPicture(uint32_t* pixels) const;
+  // The text screen at TextWidth x TextHeight, 0xFFRRGGBB: each cell's
+  // character through the character ROM, its attribute's foreground (bits
+  // 0..3) and background (bits 4..6) colours through the attribute
+  // controller's palette and the DAC, bit 7 blinking the foreground, and the
+  // cursor, with the blinking phases taken from the machine's clock.
+  void renderText(uint32_t* pixels) const;
+
+  // The CRT controller's cursor location: the cell (row * 80 + column) the
+  // cursor is drawn in; one outside the screen hides it. The BIOS sets it.
+  void setCursorLocation(uint16_t cell) { cursorLocation_ = cell; }
+  uint16_t cursorLocation() const { return cursorLocation_; }
+  // Frames of the 70 Hz display since the machine was switched on.
+  int64_t frameNumber() const;
+
   // Set by the machine: a read of input status that would return the same
   // retrace state as the read before it is taken as a poll in a wait loop, so
   // machine time moves to the next change of the retrace bit (and whatever
@@ -72,6 +118,7 @@ class Vga final : public IoDevice {
   uint8_t writeIndex_ = 0, writeComponent_ = 0;
   uint8_t dacState_ = 0;
   uint8_t lastStatus_ = 0xFF;  // what the last read of input status returned
+  uint16_t cursorLocation_ = 0;
 };
 
 }  // namespace platform

@@ -3,6 +3,11 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
           libbenchmark-dev libopenmpt-dev ffmpeg python3 xvfb xdotool x11-utils)
+# --vga-font: also the console font that the VGA's character ROM is made from,
+# needed only to run the converter again (the build uses the committed data).
+if [[ "${1:-}" == "--vga-font" ]]; then
+  packages+=(console-data zlib1g-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -124,11 +124,47 @@ TEST(Snapshot, TakenAtTheFirstFrameAtOrAfterItsTick) {
   EXPECT_LE(show::tickCounter, 151u);
 }
 
+TEST(Snapshot, PastTheShowsEndItIsTheTextScreenLeftBehind) {
+  TestMachine t(testing_support::showFiles());
+  t.console.keys = "Q";  // no sound
+  const auto dir = std::filesystem::temp_directory_path();
+  const std::string during = (dir / "tuvrik-snapshot-during.png").string();
+  const std::string after = (dir / "tuvrik-snapshot-after.png").string();
+  std::filesystem::remove(during);
+  std::filesystem::remove(after);
+  host::RunControls controls({{show::ShowLengthTicks + 1, after}, {10, during}}, 35);
+  t.observer.onPass = [&] { controls.frameShown(t.machine); };
+  EXPECT_EQ(t.machine.run(show::programEntry), 0);
+  EXPECT_TRUE(std::filesystem::exists(during));
+  EXPECT_FALSE(std::filesystem::exists(after)) << "not before the program has ended";
+  controls.programEnded(t.machine);
+  EXPECT_TRUE(controls.errors().empty());
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = readPng(after, width, height);
+  std::filesystem::remove(during);
+  std::filesystem::remove(after);
+  ASSERT_EQ(width, 720);
+  ASSERT_EQ(height, 400);
+  // The digits stand in cells 4..11 of the top row in cyan on black; the
+  // rest of the screen holds no cyan.
+  const uint32_t cyan = 0xFF00AAAAu;
+  std::vector<int> cyanDotsInCell(80 * 25, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (pixels[y * width + x] == cyan) ++cyanDotsInCell[(y / 16) * 80 + x / 9];
+    }
+  }
+  for (int cell = 0; cell < 80 * 25; ++cell) {
+    const bool digit = cell >= 4 && cell <= 11;
+    EXPECT_EQ(cyanDotsInCell[cell] > 0, digit) << "cell " << cell;
+  }
+}
+
 TEST(Keys, SetOneScanCodesOfTheKeysTheShowReads) {
   struct Case {
     int sdl;
     uint16_t set1;
-  } cases[] = {{41 /* Escape */, 0x01}, {30 /* 1 */, 0x02}, {35 /* 6 */, 0x07},
+  } cases[] = {{41 /* Escape */, 0x01}, {30 /* 1 */, 0x02},    {35 /* 6 */, 0x07},
                {20 /* Q */, 0x10},      {82 /* Up */, 0xE048}, {0, 0}};
   for (const Case& c : cases) EXPECT_EQ(host::setOneScanCode(c.sdl), c.set1) << c.sdl;
 }
