@@ -101,14 +101,16 @@ bool WebFrontend::aheadOfPage(double nowMs) {
 }
 
 void WebFrontend::present() {
-  machine_.vga.renderRgb(pixels_.data());
-  toRgba(pixels_, rgba_);
-  page_.present(rgba_);
-  ++presents_;
+  // The sound first: the page shows the picture once the sound made up to
+  // it is heard.
   if (!audio_.pending().empty()) {
     page_.playAudio(audio_.pending(), audio_.rateHz());
     audio_.clearPending();
   }
+  machine_.vga.renderRgb(pixels_.data());
+  toRgba(pixels_, rgba_);
+  page_.present(rgba_);
+  ++presents_;
 }
 
 void toRgba(std::span<const uint32_t> pixels, std::span<uint8_t> rgba) {
