@@ -273,4 +273,18 @@ TEST(PageShow, MissingOrShortContentEndsWithTheMessage) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(PageShow, TheProfileNamesEveryRoutineOfTheShow) {
+  const host::web::ShowProfile profile = host::web::profileShow("none", TUVRIK_PACK_DIR);
+  EXPECT_EQ(profile.status, 0);
+  int64_t passes = 0;
+  for (const host::web::RoutineTime& time : profile.routines) {
+    EXPECT_NE(time.routine, "another routine");
+    EXPECT_GT(time.passes, 0) << time.routine;
+    EXPECT_LE(time.medianMs, time.maxMs) << time.routine;
+    passes += time.passes;
+  }
+  EXPECT_EQ(profile.routines.size(), 21u) << "every part's routine runs in the whole show";
+  EXPECT_GT(passes, 6100 * 2 - 70) << "70 passes a second, 35 ticks a second";
+}
+
 }  // namespace

@@ -261,7 +261,10 @@
     setState('playing');
     // Runs up to the show's first turn right here, in the click, where the
     // browser lets the sound start.
-    const exit = await module.ccall('tuvrikPlay', 'number', ['string'], [sound], {async: true});
+    // ?lead=MS sets how much sound is queued ahead of the worklet.
+    const leadMs = Number(params.get('lead')) || 0;
+    const exit = await module.ccall('tuvrikPlay', 'number', ['string', 'number'], [sound, leadMs],
+                                    {async: true});
     audio.end();
     pictures.flush();
     playing = false;

@@ -45,9 +45,12 @@ class PageAudio final : public platform::AudioSink {
 };
 
 struct PacingLimits {
-  // Sound queued ahead of the worklet: enough for a late animation frame or
-  // two of a busy page (the show is not interactive, so latency costs nothing).
-  int64_t audioLeadNs = 120'000'000;
+  // Sound queued ahead of the worklet: enough for the page's thread to be
+  // held up by a busy machine for several animation frames (at 120 ms a 60 s
+  // run on a loaded 2-core machine ran dry 6 to 9 times, at 250 ms never).
+  // The show is not interactive, and the page holds each picture until its
+  // sound is heard, so the lead costs nothing but a moment at the start.
+  int64_t audioLeadNs = 250'000'000;
   // Without sound, machine time may trail the page's clock by this much
   // before the show slows down instead of running to catch up.
   int64_t maxLagNs = 250'000'000;

@@ -54,11 +54,13 @@ extern "C" {
 
 // Plays the show with the form's answer (sb, sbpro, gus or none) to its end;
 // the exit status. The script calls it asynchronously: it returns to the page
-// at every turn.
-EMSCRIPTEN_KEEPALIVE int tuvrikPlay(const char* sound) {
+// at every turn. A lead of sound other than 0 ms replaces the usual one.
+EMSCRIPTEN_KEEPALIVE int tuvrikPlay(const char* sound, int audioLeadMs) {
   if (playing) return -1;
   BrowserPage page;
-  host::web::PageShow show(sound, ContentDirectory, page);
+  host::web::PacingLimits limits;
+  if (audioLeadMs > 0) limits.audioLeadNs = int64_t{audioLeadMs} * 1'000'000;
+  host::web::PageShow show(sound, ContentDirectory, page, limits);
   playing = &show;
   const int status = show.run();
   playing = nullptr;
@@ -110,12 +112,15 @@ EMSCRIPTEN_KEEPALIVE const char* tuvrikProfile(const char* sound) {
   if (playing) return "{}";
   const host::web::ShowProfile profile = host::web::profileShow(sound, ContentDirectory);
   answer = "{\"status\":" + std::to_string(profile.status) +
+           ",\"startMs\":" + std::to_string(profile.startMs) +
            ",\"wallMs\":" + std::to_string(profile.wallMs) + ",\"routines\":[";
   for (size_t i = 0; i < profile.routines.size(); ++i) {
     const host::web::RoutineTime& time = profile.routines[i];
     if (i > 0) answer += ',';
     answer += "{\"routine\":\"" + time.routine + "\",\"passes\":" + std::to_string(time.passes) +
-              ",\"meanMs\":" + std::to_string(time.totalMs / static_cast<double>(time.passes)) +
+              ",\"meanMs\":" + std::to_string(time.meanMs) +
+              ",\"medianMs\":" + std::to_string(time.medianMs) +
+              ",\"p99Ms\":" + std::to_string(time.p99Ms) +
               ",\"maxMs\":" + std::to_string(time.maxMs) + "}";
   }
   answer += "]}";

@@ -95,20 +95,47 @@ class PassTimer final : public platform::MachineObserver {
     if (point != platform::TimePoint::PassEnd) return;
     const Clock::time_point now = Clock::now();
     const double ms = std::chrono::duration<double, std::milli>(now - passStart_).count();
-    RoutineTime& time = times[routine_];
-    ++time.passes;
-    time.totalMs += ms;
-    time.maxMs = std::max(time.maxMs, ms);
+    if (startMs < 0) {
+      startMs = ms;
+    } else {
+      times[routine_].push_back(ms);
+    }
     // The routine the next pass will call, as the ticks of this pass end left it.
     routine_ = show::currentFrameRoutine;
     passStart_ = Clock::now();
   }
-  std::map<show::FrameRoutine, RoutineTime> times;
+  double startMs = -1;
+  std::map<show::FrameRoutine, std::vector<double>> times;
 
  private:
   Clock::time_point passStart_;
   show::FrameRoutine routine_ = show::frameTitle;
 };
+
+constexpr size_t PassesPerSample = 10;
+
+RoutineTime summarise(const char* routine, std::vector<double>& ms) {
+  RoutineTime time;
+  time.routine = routine;
+  time.passes = static_cast<int64_t>(ms.size());
+  std::vector<double> samples;
+  double sum = 0;
+  for (size_t i = 0; i < ms.size(); ++i) {
+    sum += ms[i];
+    time.meanMs += ms[i];
+    if ((i + 1) % PassesPerSample == 0 || i + 1 == ms.size()) {
+      samples.push_back(sum / static_cast<double>(i % PassesPerSample + 1));
+      sum = 0;
+    }
+  }
+  time.meanMs /= static_cast<double>(ms.size());
+  std::sort(samples.begin(), samples.end());
+  time.medianMs = samples[samples.size() / 2];
+  std::sort(ms.begin(), ms.end());
+  time.p99Ms = ms[ms.size() * 99 / 100];
+  time.maxMs = ms.back();
+  return time;
+}
 
 }  // namespace
 
@@ -177,12 +204,12 @@ ShowProfile profileShow(const std::string& sound, const std::string& contentDire
   profile.status = runProgram(*machine);
   profile.wallMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  for (auto& [routine, time] : timer.times) {
-    time.routine = routineName(routine);
-    profile.routines.push_back(time);
+  profile.startMs = timer.startMs;
+  for (auto& [routine, ms] : timer.times) {
+    profile.routines.push_back(summarise(routineName(routine), ms));
   }
   std::sort(profile.routines.begin(), profile.routines.end(),
-            [](const RoutineTime& a, const RoutineTime& b) { return a.maxMs > b.maxMs; });
+            [](const RoutineTime& a, const RoutineTime& b) { return a.medianMs > b.medianMs; });
   return profile;
 }
 

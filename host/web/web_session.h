@@ -70,17 +70,24 @@ std::vector<uint8_t> renderAtTick(uint32_t tick, const std::string& contentDirec
 
 // How long the passes of the main loop took in one headless run of the whole
 // show, by the frame routine that drew them (the tick that was due and the
-// sound card's work at the pass end included).
+// sound card's work at the pass end included). The first pass, which follows
+// the start-up, is left out; the start-up is timed on its own.
 struct RoutineTime {
   std::string routine;
   int64_t passes = 0;
-  double totalMs = 0;
+  double meanMs = 0;
+  // The median of the means of ten passes in a row: finer than the page's
+  // clock, which counts in tenths of a millisecond, and mostly free of a
+  // busy host's interruptions, which the mean and the slowest pass take in.
+  double medianMs = 0;
+  double p99Ms = 0;
   double maxMs = 0;
 };
 struct ShowProfile {
   int status = 0;
+  double startMs = 0;  // from the entry to the end of the first pass
   double wallMs = 0;
-  std::vector<RoutineTime> routines;  // the slowest pass first
+  std::vector<RoutineTime> routines;  // the highest median first
 };
 ShowProfile profileShow(const std::string& sound, const std::string& contentDirectory);
 
