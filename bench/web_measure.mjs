@@ -5,6 +5,7 @@
 // Not a test: it prints what it measured.
 //
 // node bench/web_measure.mjs WEB_FOLDER [SECONDS_OF_PLAYBACK] [CARDS] [LEAD_MS]
+// (0 seconds: the headless runs and the sizes only)
 // (tests/web must have its npm packages: scripts/web-deps.sh --test)
 
 import fs from 'node:fs';
@@ -41,7 +42,7 @@ try {
     await page.close();
   }
 
-  for (const sound of cards) {
+  for (const sound of playbackSeconds > 0 ? cards : []) {
     const {page, log} = await openPage(chromium.browser,
                                        leadMs > 0 ? `${server.url}?lead=${leadMs}` : server.url);
     await waitForState(page, 'question');

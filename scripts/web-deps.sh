@@ -8,16 +8,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(chromium)
   command -v npm >/dev/null || packages+=(npm)
 fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/deps.sh "${packages[@]}"
 if [[ "${1:-}" == "--test" ]]; then
   # The versions the lock file names; the tests drive Debian's Chromium, so
   # no browser is downloaded.

@@ -144,14 +144,18 @@
   const scaledContext = scaled.getContext('2d');
   const context = canvas.getContext('2d');
 
+  // 4:3, as a monitor showed mode 13h (pixels 1.2 times taller than wide);
+  // ?no-aspect keeps the pixels square (16:10).
+  const [aspectWidth, aspectHeight] = params.has('no-aspect') ? [16, 10] : [4, 3];
+
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     let cssWidth = window.innerWidth;
     let cssHeight = window.innerHeight;
-    if (cssWidth * 3 > cssHeight * 4) {
-      cssWidth = cssHeight * 4 / 3;
+    if (cssWidth * aspectHeight > cssHeight * aspectWidth) {
+      cssWidth = cssHeight * aspectWidth / aspectHeight;
     } else {
-      cssHeight = cssWidth * 3 / 4;
+      cssHeight = cssWidth * aspectHeight / aspectWidth;
     }
     canvas.style.width = `${cssWidth}px`;
     canvas.style.height = `${cssHeight}px`;
