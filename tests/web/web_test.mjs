@@ -157,6 +157,8 @@ try {
         expect(audio.contextRateHz === card.rateHz,
                `the audio context runs at ${audio.contextRateHz} Hz, not ${card.rateHz}`);
         expect(audio.state === 'running', `the audio context is ${audio.state}`);
+        expect(audio.posted === running.audioFramesMade,
+               `${audio.posted} frames posted to the worklet of the ${running.audioFramesMade} made`);
         expect(audio.received > 0 && audio.received <= audio.posted,
                `the worklet received ${audio.received} of ${audio.posted} frames`);
         expect(audio.played > 0, 'the worklet played nothing');
