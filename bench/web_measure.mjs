@@ -34,9 +34,10 @@ try {
                   `for ${passes} passes after ${profile.startMs.toFixed(1)} ms of start-up ` +
                   `(exit status ${profile.status}); the heaviest routines:`);
       for (const r of profile.routines.slice(0, 4)) {
-        console.log(`  ${r.routine.padEnd(20)} ${String(r.passes).padStart(5)} passes: median ` +
-                    `${r.medianMs.toFixed(3)} ms, mean ${r.meanMs.toFixed(3)}, 99th percentile ` +
-                    `${r.p99Ms.toFixed(3)}, slowest ${r.maxMs.toFixed(3)}`);
+        console.log(`  ${r.routine.padEnd(20)} ${String(r.passes).padStart(5)} passes: best ten ` +
+                    `${r.bestTenMs.toFixed(3)} ms each, median ${r.medianMs.toFixed(1)}, mean ` +
+                    `${r.meanMs.toFixed(3)}, 99th percentile ${r.p99Ms.toFixed(1)}, slowest ` +
+                    `${r.maxMs.toFixed(1)}`);
       }
     }
     await page.close();
@@ -57,6 +58,10 @@ try {
                 `${after.passes} passes, ${after.framesDrawn} frames drawn; ` +
                 `worklet at ${after.audio.contextRateHz} Hz played ${after.audio.played} of ` +
                 `${after.audio.received} frames`);
+    if (after.audio.underruns > 0) {
+      const seconds = after.audio.underrunFrames.map((f) => (f / after.audio.contextRateHz).toFixed(2));
+      console.log(`  ran dry at ${seconds.join(', ')} s of sound`);
+    }
     if (log.length > 0) console.log(`  the page said: ${log.join('; ')}`);
     await page.close();
   }

@@ -280,6 +280,7 @@ TEST(PageShow, TheProfileNamesEveryRoutineOfTheShow) {
   for (const host::web::RoutineTime& time : profile.routines) {
     EXPECT_NE(time.routine, "another routine");
     EXPECT_GT(time.passes, 0) << time.routine;
+    EXPECT_LE(time.bestTenMs, time.meanMs) << time.routine;
     EXPECT_LE(time.medianMs, time.maxMs) << time.routine;
     passes += time.passes;
   }

@@ -13,6 +13,7 @@ class CardOutput extends AudioWorkletProcessor {
     this.played = 0;
     this.received = 0;
     this.underruns = 0;
+    this.underrunFrames = [];  // where the first ones fell, in frames played
     this.ending = false;
     this.playing = false;
     this.quanta = 0;
@@ -56,7 +57,10 @@ class CardOutput extends AudioWorkletProcessor {
       }
       if (done < frames) {
         this.playing = false;
-        if (!this.ending) ++this.underruns;
+        if (!this.ending) {
+          ++this.underruns;
+          if (this.underrunFrames.length < 10) this.underrunFrames.push(this.played + done);
+        }
       }
     }
     left.fill(0, done);
@@ -70,6 +74,7 @@ class CardOutput extends AudioWorkletProcessor {
         played: this.played,
         received: this.received,
         underruns: this.underruns,
+        underrunFrames: this.underrunFrames,
         time: currentTime + frames / sampleRate,
       });
     }

@@ -118,6 +118,7 @@ EMSCRIPTEN_KEEPALIVE const char* tuvrikProfile(const char* sound) {
     const host::web::RoutineTime& time = profile.routines[i];
     if (i > 0) answer += ',';
     answer += "{\"routine\":\"" + time.routine + "\",\"passes\":" + std::to_string(time.passes) +
+              ",\"bestTenMs\":" + std::to_string(time.bestTenMs) +
               ",\"meanMs\":" + std::to_string(time.meanMs) +
               ",\"medianMs\":" + std::to_string(time.medianMs) +
               ",\"p99Ms\":" + std::to_string(time.p99Ms) +

@@ -118,20 +118,19 @@ RoutineTime summarise(const char* routine, std::vector<double>& ms) {
   RoutineTime time;
   time.routine = routine;
   time.passes = static_cast<int64_t>(ms.size());
-  std::vector<double> samples;
+  time.bestTenMs = ms.back() + 1;
   double sum = 0;
   for (size_t i = 0; i < ms.size(); ++i) {
     sum += ms[i];
     time.meanMs += ms[i];
     if ((i + 1) % PassesPerSample == 0 || i + 1 == ms.size()) {
-      samples.push_back(sum / static_cast<double>(i % PassesPerSample + 1));
+      time.bestTenMs = std::min(time.bestTenMs, sum / static_cast<double>(i % PassesPerSample + 1));
       sum = 0;
     }
   }
   time.meanMs /= static_cast<double>(ms.size());
-  std::sort(samples.begin(), samples.end());
-  time.medianMs = samples[samples.size() / 2];
   std::sort(ms.begin(), ms.end());
+  time.medianMs = ms[ms.size() / 2];
   time.p99Ms = ms[ms.size() * 99 / 100];
   time.maxMs = ms.back();
   return time;
@@ -209,7 +208,7 @@ ShowProfile profileShow(const std::string& sound, const std::string& contentDire
     profile.routines.push_back(summarise(routineName(routine), ms));
   }
   std::sort(profile.routines.begin(), profile.routines.end(),
-            [](const RoutineTime& a, const RoutineTime& b) { return a.medianMs > b.medianMs; });
+            [](const RoutineTime& a, const RoutineTime& b) { return a.bestTenMs > b.bestTenMs; });
   return profile;
 }
 

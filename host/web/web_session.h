@@ -75,11 +75,12 @@ std::vector<uint8_t> renderAtTick(uint32_t tick, const std::string& contentDirec
 struct RoutineTime {
   std::string routine;
   int64_t passes = 0;
-  double meanMs = 0;
-  // The median of the means of ten passes in a row: finer than the page's
-  // clock, which counts in tenths of a millisecond, and mostly free of a
-  // busy host's interruptions, which the mean and the slowest pass take in.
+  // The page's clock counts in tenths of a millisecond, and a busy host's
+  // interruptions fall into any pass: the mean of the ten passes in a row
+  // that took least is finer than the one and mostly free of the other.
+  double bestTenMs = 0;
   double medianMs = 0;
+  double meanMs = 0;
   double p99Ms = 0;
   double maxMs = 0;
 };
@@ -87,7 +88,7 @@ struct ShowProfile {
   int status = 0;
   double startMs = 0;  // from the entry to the end of the first pass
   double wallMs = 0;
-  std::vector<RoutineTime> routines;  // the highest median first
+  std::vector<RoutineTime> routines;  // the heaviest first, by bestTenMs
 };
 ShowProfile profileShow(const std::string& sound, const std::string& contentDirectory);
 
