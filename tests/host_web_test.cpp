@@ -225,6 +225,38 @@ TEST(PagePacing, ABusyMachineGivesThePageItsTurnWithinTheBudget) {
   EXPECT_LE(mostPassesInATurn, 3) << "12 ms of budget is three passes of 5 ms";
 }
 
+// Passes of the main loop on a bare machine, with the web frontend looking on
+// and a card that makes 1/70 s of frames a pass until it is stopped.
+TEST(PagePacing, SoundThatStopsComingNoLongerPacesTheMachine) {
+  platform::Machine machine({}, std::make_unique<platform::VirtualClock>());
+  platform::MachineScope scope(machine);
+  FakePage page;
+  PageAudio audio;
+  host::web::WebFrontend frontend(machine, page, audio);
+  struct CardThenFrontend final : platform::MachineObserver {
+    void onTimePoint(platform::TimePoint point) override {
+      if (playing) card->audioFrames(std::vector<uint8_t>(317, 0x80), 1, 22222);
+      next->onTimePoint(point);
+    }
+    bool playing = true;
+    PageAudio* card;
+    platform::MachineObserver* next;
+  } observer;
+  observer.card = &audio;
+  observer.next = &frontend;
+  machine.setObserver(&observer);
+  for (int pass = 0; pass < 140; ++pass) machine.passEnd();
+  EXPECT_EQ(page.underruns, 0);
+  observer.playing = false;
+  const double pageBefore = page.pageMs;
+  const double machineBefore = static_cast<double>(machine.clock().nowNs()) / 1e6;
+  for (int pass = 0; pass < 140; ++pass) machine.passEnd();
+  const double pageMoved = page.pageMs - pageBefore;
+  const double machineMoved = static_cast<double>(machine.clock().nowNs()) / 1e6 - machineBefore;
+  EXPECT_NEAR(machineMoved, pageMoved, 150 + 1000.0 / 60)
+      << "the page's clock paces the machine, not the budget alone";
+}
+
 TEST(PageShow, EscapeEndsTheShowAndLeavesTheDigitsOnTheTextScreen) {
   FakePage page;
   host::web::PageShow show("none", TUVRIK_PACK_DIR, page);

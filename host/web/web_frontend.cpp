@@ -76,7 +76,12 @@ void WebFrontend::anchorPageClock(double nowMs) {
 bool WebFrontend::aheadOfPage(double nowMs) {
   const int64_t machineNs = machine_.clock().nowNs();
   const double played = page_.audioFramesPlayed();
-  if (audio_.rateHz() != 0 && played >= 0) {
+  if (audio_.framesMade() != lastFramesMade_) {
+    lastFramesMade_ = audio_.framesMade();
+    lastFrameMachineNs_ = machineNs;
+  }
+  const bool soundComes = machineNs - lastFrameMachineNs_ <= limits_.soundGapNs;
+  if (audio_.rateHz() != 0 && played >= 0 && soundComes) {
     // Sound plays: machine time follows the worklet, keeping a lead of
     // frames queued for it. While the worklet is held (a hidden tab), so is
     // the machine, and the two stay in step.
@@ -84,8 +89,8 @@ bool WebFrontend::aheadOfPage(double nowMs) {
     const double queuedFrames = static_cast<double>(audio_.framesMade()) - played;
     return queuedFrames * 1e9 >= static_cast<double>(limits_.audioLeadNs) * audio_.rateHz();
   }
-  // No sound: the page's clock, from where machine time stands when it takes
-  // over.
+  // No sound, or no more: the page's clock, from where machine time stands
+  // when it takes over.
   if (followedAudio_) {
     followedAudio_ = false;
     anchorPageClock(nowMs);

@@ -54,6 +54,9 @@ struct PacingLimits {
   // Without sound, machine time may trail the page's clock by this much
   // before the show slows down instead of running to catch up.
   int64_t maxLagNs = 250'000'000;
+  // Machine time without new frames after which the sound has stopped (the
+  // card was stopped) and the page's clock takes over.
+  int64_t soundGapNs = 100'000'000;
   // Wall time the machine may hold the page before it presents and waits.
   double sliceBudgetMs = 12.0;
 };
@@ -85,6 +88,8 @@ class WebFrontend final : public platform::MachineObserver {
   // anchorMachineNs_ plus the page time since anchorMs_.
   bool anchored_ = false;
   bool followedAudio_ = false;
+  int64_t lastFramesMade_ = 0;
+  int64_t lastFrameMachineNs_ = 0;
   double anchorMs_ = 0;
   int64_t anchorMachineNs_ = 0;
   double sliceStartMs_ = 0;
