@@ -270,9 +270,20 @@
     const exit = await module.ccall('tuvrikPlay', 'number', ['string', 'number'], [sound, leadMs],
                                     {async: true});
     audio.end();
+    await drainSound();
     pictures.flush();
     playing = false;
     finish(exit);
+  }
+
+  // The show has ended with its sound still queued: the end of the fade is
+  // seen and heard before the text screen comes.
+  async function drainSound() {
+    const deadline = performance.now() + 2000;
+    while (audio.running() && audio.played() < audio.posted && performance.now() < deadline) {
+      await nextFrame();
+      pictures.showDue(audio.heard());
+    }
   }
 
   function finish(exit) {
