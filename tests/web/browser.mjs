@@ -80,13 +80,15 @@ export async function launchBrowser() {
   };
 }
 
-// A new page at `url`, with what its console says kept for messages.
-export async function openPage(browser, url) {
+// A new page at `url`, with what its console says kept for messages;
+// `beforeLoad` runs in the page before its own scripts.
+export async function openPage(browser, url, beforeLoad = null) {
   const page = await browser.newPage();
   const log = [];
   page.on('console', (message) => log.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => log.push(`page error: ${error.message}`));
   await page.setViewport({width: 1024, height: 768});
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(url);
   return {page, log};
 }

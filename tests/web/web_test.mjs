@@ -1,6 +1,7 @@
 // The show's page in headless Chromium: the sound form starts the show, the
-// frames advance, the audio worklet runs at the card's rate and is fed, the
-// tab's visibility pauses and resumes it, Escape leaves the text screen with
+// frames advance, the audio worklet runs at the card's rate and is fed (the
+// Gravis Ultrasound's frames are the native recording's), the tab's
+// visibility pauses and resumes it, Escape leaves the text screen with
 // the digits, content that is missing or cut short ends with the show's own
 // message, and the screen at chosen ticks is byte for byte the native
 // program's headless snapshot.
@@ -67,6 +68,33 @@ function nativeSnapshots() {
   }
   fs.rmSync(folder, {recursive: true, force: true});
   return snapshots;
+}
+
+// The sound of the first seconds as the native program records it with
+// `sound`: the WAV file's sample bytes.
+function nativeSound(sound) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tuvrik-sound-'));
+  execFileSync(nativeProgram,
+               ['--headless', `--sound=${sound}`, '--escape-at=420', `--record=${folder}/sound.wav`],
+               {cwd: path.dirname(nativeProgram), stdio: 'ignore'});
+  const wav = fs.readFileSync(`${folder}/sound.wav`);
+  fs.rmSync(folder, {recursive: true, force: true});
+  for (let at = 12; at + 8 <= wav.length;) {
+    const size = wav.readUInt32LE(at + 4);
+    if (wav.toString('latin1', at, at + 4) === 'data') return wav.subarray(at + 8, at + 8 + size);
+    at += 8 + size + (size & 1);
+  }
+  throw new Error('the native recording has no data');
+}
+
+// Keeps a copy of every chunk of frames the page posts to its worklet.
+function captureWorkletChunks() {
+  window.postedChunks = [];
+  const post = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function(data, transfer) {
+    if (data instanceof Float32Array) window.postedChunks.push(Array.from(data));
+    return post.call(this, data, transfer);
+  };
 }
 
 function compareScreens(what, actual, expected) {
@@ -136,7 +164,7 @@ try {
   for (const card of Cards) {
     await check(`${card.sound}: the form starts the show, frames advance, the sound keeps up, ` +
                 'the tab pauses it, Escape ends it', async () => {
-      const {page, log} = await openPage(browser, server.url);
+      const {page, log} = await openPage(browser, server.url, captureWorkletChunks);
       const failWith = (what) => (error) => {
         throw new Error(`${what} (${error.message}); the page said: ${log.join('; ') || 'nothing'}`);
       };
@@ -166,6 +194,19 @@ try {
         const madeMs = running.audioFramesMade / card.rateHz * 1000;
         expect(Math.abs(madeMs - running.machineMs) < 50,
                `${madeMs.toFixed(1)} ms of sound for ${running.machineMs.toFixed(1)} ms of machine time`);
+        // The same sound as the native program's: the Gravis Ultrasound's
+        // 16-bit frames come through as they are.
+        if (card.sound === 'gus') {
+          const posted = await page.evaluate(() => window.postedChunks.flat());
+          const recorded = nativeSound('gus');
+          const frames = Math.min(posted.length / 2, recorded.length / 4);
+          expect(frames > card.rateHz, `only ${frames} frames to compare`);
+          for (let i = 0; i < 2 * frames; ++i) {
+            const sample = Math.round(posted[i] * 32768);
+            expect(sample === recorded.readInt16LE(2 * i),
+                   `frame ${i >> 1} is ${sample}, the native recording's ${recorded.readInt16LE(2 * i)}`);
+          }
+        }
       } else {
         expect(running.audio.state === 'none', 'an audio context without sound');
         expect(running.audioFramesMade === 0, 'frames made without a card');
