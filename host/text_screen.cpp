@@ -44,9 +44,58 @@ std::string ansiColour(uint8_t attribute) {
   return sgr + "m";
 }
 
-}  // namespace
+// The VGA's 16 text colours as the default palette of its DAC shows them.
+constexpr const char* VgaTextColours[16] = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
 
-std::string formatTextScreen(const uint8_t* textMemory, bool colour) {
+// How the rows are written out: a change of attribute between two cells (the
+// rows start and end in the plain attribute), and one character.
+struct TextStyle {
+  void (*changeAttribute)(std::string& out, uint8_t from, uint8_t to);
+  void (*appendCharacter)(std::string& out, uint8_t code);
+};
+
+void appendPlainCharacter(std::string& out, uint8_t code) {
+  appendUtf8(out, toUnicode(code));
+}
+
+void changeAnsiAttribute(std::string& out, uint8_t, uint8_t to) {
+  out += to == PlainAttribute ? std::string("\x1b[0m") : ansiColour(to);
+}
+
+void changeHtmlAttribute(std::string& out, uint8_t from, uint8_t to) {
+  if (from != PlainAttribute) out += "</span>";
+  if (to == PlainAttribute) return;
+  out += "<span style=\"color:";
+  out += VgaTextColours[to & 15];
+  // The attribute's top bit (blink) is left out, as on the terminal.
+  out += ";background:";
+  out += VgaTextColours[(to >> 4) & 7];
+  out += "\">";
+}
+
+void appendHtmlCharacter(std::string& out, uint8_t code) {
+  switch (code) {
+    case '<':
+      out += "&lt;";
+      return;
+    case '>':
+      out += "&gt;";
+      return;
+    case '&':
+      out += "&amp;";
+      return;
+    default:
+      appendPlainCharacter(out, code);
+  }
+}
+
+constexpr TextStyle PlainStyle{nullptr, appendPlainCharacter};
+constexpr TextStyle AnsiStyle{changeAnsiAttribute, appendPlainCharacter};
+constexpr TextStyle HtmlStyle{changeHtmlAttribute, appendHtmlCharacter};
+
+std::string formatRows(const uint8_t* textMemory, const TextStyle& style) {
   auto cell = [textMemory](int row, int column) {
     return textMemory + 2 * (row * Columns + column);
   };
@@ -65,16 +114,28 @@ std::string formatTextScreen(const uint8_t* textMemory, bool colour) {
     uint8_t current = PlainAttribute;
     for (int column = 0; column <= lastColumn; ++column) {
       const uint8_t* c = cell(row, column);
-      if (colour && c[1] != current) {
-        out += c[1] == PlainAttribute ? std::string("\x1b[0m") : ansiColour(c[1]);
+      if (style.changeAttribute && c[1] != current) {
+        style.changeAttribute(out, current, c[1]);
         current = c[1];
       }
-      appendUtf8(out, toUnicode(c[0]));
+      style.appendCharacter(out, c[0]);
     }
-    if (colour && current != PlainAttribute) out += "\x1b[0m";
+    if (style.changeAttribute && current != PlainAttribute) {
+      style.changeAttribute(out, current, PlainAttribute);
+    }
     out += '\n';
   }
   return out;
+}
+
+}  // namespace
+
+std::string formatTextScreen(const uint8_t* textMemory, bool colour) {
+  return formatRows(textMemory, colour ? AnsiStyle : PlainStyle);
+}
+
+std::string formatTextScreenHtml(const uint8_t* textMemory) {
+  return formatRows(textMemory, HtmlStyle);
 }
 
 }  // namespace host

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "host/realtime.h"
 #include "host/run_controls.h"
 #include "host/text_screen.h"
+#include "host/web/web_session.h"
 #include "platform/extender.h"
 #include "show/program.h"
 #include "show/tick_timer.h"
@@ -52,6 +54,42 @@ TEST(TextScreen, ColoursCellsThatAreNotPlainGrey) {
   put(text, 0, 4, "00C0", 0x03);
   put(text, 0, 8, "!", 0x07);
   EXPECT_EQ(host::formatTextScreen(text.data(), true), "    \x1b[36m00C0\x1b[0m!\n");
+}
+
+TEST(TextScreen, HtmlRowsColourAndEscapeTheCells) {
+  struct Case {
+    const char* name;
+    int column;
+    std::string_view text;
+    uint8_t attribute;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the exit digits, cyan on black", 4, "000000B0", 0x03,
+       "    <span style=\"color:#00aaaa;background:#000000\">000000B0</span>\n"},
+      {"plain grey needs no span", 0, "Q] No sound", 0x07, "Q] No sound\n"},
+      {"bright white on blue", 1, "x", 0x1F,
+       " <span style=\"color:#ffffff;background:#0000aa\">x</span>\n"},
+      {"the blink bit leaves the background dark", 0, "y", 0x84,
+       "<span style=\"color:#aa0000;background:#000000\">y</span>\n"},
+      {"what HTML reserves is escaped", 0, "<a&b>", 0x07, "&lt;a&amp;b&gt;\n"},
+      {"code page 437 as UTF-8", 0, "\x84\xDB", 0x07, "\xC3\xA4\xE2\x96\x88\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> text = blankText();
+    put(text, 0, c.column, c.text, c.attribute);
+    EXPECT_EQ(host::formatTextScreenHtml(text.data()), c.expected) << c.name;
+  }
+  std::vector<uint8_t> text = blankText();
+  EXPECT_EQ(host::formatTextScreenHtml(text.data()), "") << "a blank screen has no rows";
+  put(text, 0, 0, "a", 0x03);
+  put(text, 0, 1, "b", 0x07);
+  put(text, 0, 2, "c", 0x0E);
+  put(text, 2, 0, "d", 0x07);
+  EXPECT_EQ(host::formatTextScreenHtml(text.data()),
+            "<span style=\"color:#00aaaa;background:#000000\">a</span>b"
+            "<span style=\"color:#ffff55;background:#000000\">c</span>\n\nd\n")
+      << "each change of attribute closes the span before it, and empty rows stay";
 }
 
 // Reads a PNG back as 0xFFRRGGBB pixels.
@@ -158,6 +196,32 @@ TEST(Snapshot, PastTheShowsEndItIsTheTextScreenLeftBehind) {
     const bool digit = cell >= 4 && cell <= 11;
     EXPECT_EQ(cyanDotsInCell[cell] > 0, digit) << "cell " << cell;
   }
+}
+
+TEST(Snapshot, ThePagesQuickPathSeesWhatTheProgramSaves) {
+  for (const uint32_t tick : {0u, 100u, 1700u}) {
+    TestMachine t(testing_support::showFiles());
+    t.console.keys = "Q";  // as --sound=none
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tuvrik-snapshot-page.png").string();
+    host::RunControls controls({{tick, path}}, tick + 1);
+    t.observer.onPass = [&] { controls.frameShown(t.machine); };
+    ASSERT_EQ(t.machine.run(show::programEntry), 0) << tick;
+    int width = 0, height = 0;
+    const std::vector<uint32_t> saved = readPng(path, width, height);
+    std::filesystem::remove(path);
+    ASSERT_EQ(saved.size(), 320u * 200) << tick;
+    std::vector<uint8_t> expected(4 * saved.size());
+    host::web::toRgba(saved, expected);
+
+    const std::vector<uint8_t> page = host::web::renderAtTick(tick, TUVRIK_PACK_DIR);
+    ASSERT_EQ(page.size(), expected.size()) << tick;
+    const auto differ = std::mismatch(page.begin(), page.end(), expected.begin());
+    EXPECT_TRUE(differ.first == page.end())
+        << "tick " << tick << ": first difference at byte " << (differ.first - page.begin());
+  }
+  EXPECT_TRUE(host::web::renderAtTick(7000, TUVRIK_PACK_DIR).empty())
+      << "the show ends at tick 6100";
 }
 
 TEST(Keys, SetOneScanCodesOfTheKeysTheShowReads) {

@@ -1,0 +1,403 @@
+// The page around the show: the sound question as a form, the canvas, the
+// audio worklet, the keys, full screen, and the text screen at the end. The
+// show itself runs in the module (tuvrik.js), which calls the `page` object
+// below for its clock, its pictures, its sound and its turns.
+'use strict';
+
+(() => {
+  const Width = 320;
+  const Height = 200;
+  const ContentDirectory = '/content';
+  const ContentFiles = ['brazmol.dat', 'tuvrik.s3m'];
+
+  const params = new URLSearchParams(location.search);
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const question = document.getElementById('question');
+  const status = document.getElementById('status');
+  const ending = document.getElementById('ending');
+  const textScreen = document.getElementById('text-screen');
+  const consoleText = document.getElementById('console-text');
+  const fullscreenButton = document.getElementById('fullscreen');
+
+  // Set-1 scan codes of the keys, by KeyboardEvent.code; 0xE0 in the high
+  // byte for the extended keys.
+  const ScanCodes = {
+    Escape: 0x01, Digit1: 0x02, Digit2: 0x03, Digit3: 0x04, Digit4: 0x05, Digit5: 0x06,
+    Digit6: 0x07, Digit7: 0x08, Digit8: 0x09, Digit9: 0x0a, Digit0: 0x0b, Minus: 0x0c,
+    Equal: 0x0d, Backspace: 0x0e, Tab: 0x0f, KeyQ: 0x10, KeyW: 0x11, KeyE: 0x12, KeyR: 0x13,
+    KeyT: 0x14, KeyY: 0x15, KeyU: 0x16, KeyI: 0x17, KeyO: 0x18, KeyP: 0x19, BracketLeft: 0x1a,
+    BracketRight: 0x1b, Enter: 0x1c, ControlLeft: 0x1d, KeyA: 0x1e, KeyS: 0x1f, KeyD: 0x20,
+    KeyF: 0x21, KeyG: 0x22, KeyH: 0x23, KeyJ: 0x24, KeyK: 0x25, KeyL: 0x26, Semicolon: 0x27,
+    Quote: 0x28, Backquote: 0x29, ShiftLeft: 0x2a, Backslash: 0x2b, KeyZ: 0x2c, KeyX: 0x2d,
+    KeyC: 0x2e, KeyV: 0x2f, KeyB: 0x30, KeyN: 0x31, KeyM: 0x32, Comma: 0x33, Period: 0x34,
+    Slash: 0x35, ShiftRight: 0x36, NumpadMultiply: 0x37, AltLeft: 0x38, Space: 0x39,
+    CapsLock: 0x3a, F1: 0x3b, F2: 0x3c, F3: 0x3d, F4: 0x3e, F5: 0x3f, F6: 0x40, F7: 0x41,
+    F8: 0x42, F9: 0x43, F10: 0x44, NumLock: 0x45, ScrollLock: 0x46, Numpad7: 0x47,
+    Numpad8: 0x48, Numpad9: 0x49, NumpadSubtract: 0x4a, Numpad4: 0x4b, Numpad5: 0x4c,
+    Numpad6: 0x4d, NumpadAdd: 0x4e, Numpad1: 0x4f, Numpad2: 0x50, Numpad3: 0x51, Numpad0: 0x52,
+    NumpadDecimal: 0x53, F11: 0x57, F12: 0x58, NumpadEnter: 0xe01c, ControlRight: 0xe01d,
+    NumpadDivide: 0xe035, AltRight: 0xe038, Home: 0xe047, ArrowUp: 0xe048, PageUp: 0xe049,
+    ArrowLeft: 0xe04b, ArrowRight: 0xe04d, End: 0xe04f, ArrowDown: 0xe050, PageDown: 0xe051,
+    Insert: 0xe052, Delete: 0xe053,
+  };
+  // The menu's keys, as on DOS.
+  const MenuKeys = {Digit1: 'sb', Digit2: 'gus', Digit3: 'sbpro', KeyQ: 'none'};
+
+  // The page's clock: milliseconds that stand still while the tab is hidden.
+  const clock = {
+    hiddenSince: document.hidden ? performance.now() : null,
+    hiddenMs: 0,
+    now() {
+      return (this.hiddenSince ?? performance.now()) - this.hiddenMs;
+    },
+    hide() {
+      if (this.hiddenSince === null) this.hiddenSince = performance.now();
+    },
+    show() {
+      if (this.hiddenSince === null) return;
+      this.hiddenMs += performance.now() - this.hiddenSince;
+      this.hiddenSince = null;
+    },
+  };
+
+  // The sound: an audio context at the card's own rate, its worklet fed in
+  // chunks through the port.
+  const audio = {
+    context: null,
+    node: null,
+    failed: false,
+    rateHz: 0,
+    posted: 0,
+    waiting: [],  // chunks made before the worklet was ready
+    report: {played: 0, received: 0, underruns: 0, time: 0},
+
+    start(rateHz) {
+      this.rateHz = rateHz;
+      try {
+        this.context = new AudioContext({sampleRate: rateHz, latencyHint: 'playback'});
+      } catch (error) {
+        this.fail(error);
+        return;
+      }
+      this.context.audioWorklet.addModule('audio_worklet.js').then(() => {
+        this.node = new AudioWorkletNode(this.context, 'tuvrik-card',
+                                         {numberOfInputs: 0, outputChannelCount: [2]});
+        this.node.port.onmessage = (event) => { this.report = event.data; };
+        this.node.connect(this.context.destination);
+        for (const chunk of this.waiting) this.node.port.postMessage(chunk, [chunk.buffer]);
+        this.waiting = [];
+        if (!document.hidden) this.context.resume();
+      }, (error) => this.fail(error));
+    },
+    fail(error) {
+      // The show goes on without sound, on the page's clock.
+      console.warn('No sound:', error);
+      this.failed = true;
+      this.waiting = [];
+    },
+    play(samples, rateHz) {
+      if (this.failed) return;
+      if (!this.context) this.start(rateHz);
+      if (this.failed) return;
+      const chunk = new Float32Array(samples);  // out of the module's memory
+      this.posted += chunk.length / 2;
+      if (this.node) {
+        this.node.port.postMessage(chunk, [chunk.buffer]);
+      } else {
+        this.waiting.push(chunk);
+      }
+    },
+    running() {
+      return this.node !== null && this.context.state === 'running';
+    },
+    // Frames heard so far: the worklet's last word, and the context's time since.
+    played() {
+      if (!this.running()) return -1;
+      const since = Math.max(0, this.context.currentTime - this.report.time) * this.rateHz;
+      return Math.min(this.report.played + since, this.report.received);
+    },
+    // The frame being heard now, with the output's own delay.
+    heard() {
+      const latency = (this.context.outputLatency || this.context.baseLatency || 0);
+      return this.played() - latency * this.rateHz;
+    },
+    end() {
+      if (this.node) this.node.port.postMessage('end');
+    },
+    suspend() {
+      if (this.context) this.context.suspend();
+    },
+    resume() {
+      if (this.context) this.context.resume();
+    },
+  };
+
+  // The picture: the 320x200 screen, enlarged by whole multiples with sharp
+  // pixels and then smoothly to the 4:3 area of the window.
+  const screen = document.createElement('canvas');
+  screen.width = Width;
+  screen.height = Height;
+  const screenContext = screen.getContext('2d');
+  const image = screenContext.createImageData(Width, Height);
+  const scaled = document.createElement('canvas');
+  const scaledContext = scaled.getContext('2d');
+  const context = canvas.getContext('2d');
+
+  // 4:3, as a monitor showed mode 13h (pixels 1.2 times taller than wide);
+  // ?no-aspect keeps the pixels square (16:10).
+  const [aspectWidth, aspectHeight] = params.has('no-aspect') ? [16, 10] : [4, 3];
+
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    let cssWidth = window.innerWidth;
+    let cssHeight = window.innerHeight;
+    if (cssWidth * aspectHeight > cssHeight * aspectWidth) {
+      cssWidth = cssHeight * aspectWidth / aspectHeight;
+    } else {
+      cssHeight = cssWidth * aspectHeight / aspectWidth;
+    }
+    canvas.style.width = `${cssWidth}px`;
+    canvas.style.height = `${cssHeight}px`;
+    canvas.width = Math.max(1, Math.round(cssWidth * ratio));
+    canvas.height = Math.max(1, Math.round(cssHeight * ratio));
+    scaled.width = Width * Math.max(1, Math.floor(canvas.width / Width));
+    scaled.height = Height * Math.max(1, Math.floor(canvas.height / Height));
+    draw();
+  }
+
+  function draw() {
+    scaledContext.imageSmoothingEnabled = false;
+    scaledContext.drawImage(screen, 0, 0, scaled.width, scaled.height);
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = 'high';
+    context.drawImage(scaled, 0, 0, canvas.width, canvas.height);
+  }
+
+  function show(rgba) {
+    image.data.set(rgba);
+    screenContext.putImageData(image, 0, 0);
+    draw();
+    ++stats.framesDrawn;
+    if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now() - stats.clickMs;
+  }
+
+  // Pictures wait until the sound made with them is heard, so that the two
+  // stay together (the worklet holds a lead of sound).
+  const pictures = {
+    queue: [],  // {rgba, soundFrames}
+    spare: [],
+    add(rgba) {
+      const copy = this.spare.pop() || new Uint8ClampedArray(rgba.length);
+      copy.set(rgba);
+      this.queue.push({rgba: copy, soundFrames: audio.posted});
+      if (!audio.running()) this.showDue(Infinity);
+    },
+    showDue(heardFrames) {
+      let due = null;
+      while (this.queue.length > 0 && this.queue[0].soundFrames <= heardFrames) {
+        if (due) this.spare.push(due.rgba);
+        due = this.queue.shift();
+      }
+      // More than a second behind: the sound has stopped; drop the oldest.
+      while (this.queue.length > 100) this.spare.push(this.queue.shift().rgba);
+      if (!due) return;
+      show(due.rgba);
+      this.spare.push(due.rgba);
+    },
+    flush() {
+      this.showDue(Infinity);
+    },
+  };
+
+  const stats = {clickMs: 0, firstFrameMs: null, framesDrawn: 0, presents: 0, turns: 0};
+  let module = null;
+  let playing = false;
+
+  function nextFrame() {
+    return new Promise((resolve) => requestAnimationFrame(resolve));
+  }
+
+  // What the module calls.
+  const page = {
+    nowMs: () => clock.now(),
+    present(rgba) {
+      ++stats.presents;
+      pictures.add(rgba);
+    },
+    playAudio: (samples, rateHz) => audio.play(samples, rateHz),
+    audioFramesPlayed: () => audio.played(),
+    async nextTurn() {
+      ++stats.turns;
+      await nextFrame();
+      if (audio.running()) pictures.showDue(audio.heard());
+    },
+  };
+
+  function setState(state) {
+    document.body.dataset.state = state;
+  }
+
+  async function loadContent() {
+    const problems = [];
+    module.FS.mkdir(ContentDirectory);
+    await Promise.all(ContentFiles.map(async (name) => {
+      try {
+        const response = await fetch(name);
+        if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        module.FS.writeFile(`${ContentDirectory}/${name}`, bytes);
+      } catch (error) {
+        // The show says what it misses when it starts, as on the PC.
+        problems.push(`${name}: ${error.message}`);
+      }
+    }));
+    return problems;
+  }
+
+  async function play(sound) {
+    if (playing || !module) return;
+    playing = true;
+    stats.clickMs = performance.now();
+    question.hidden = true;
+    canvas.hidden = false;
+    layout();
+    setState('playing');
+    // Runs up to the show's first turn right here, in the click, where the
+    // browser lets the sound start.
+    // ?lead=MS sets how much sound is queued ahead of the worklet.
+    const leadMs = Number(params.get('lead')) || 0;
+    const exit = await module.ccall('tuvrikPlay', 'number', ['string', 'number'], [sound, leadMs],
+                                    {async: true});
+    audio.end();
+    await drainSound();
+    pictures.flush();
+    playing = false;
+    finish(exit);
+  }
+
+  // The show has ended with its sound still queued: the end of the fade is
+  // seen and heard before the text screen comes.
+  async function drainSound() {
+    const deadline = performance.now() + 2000;
+    while (audio.running() && audio.played() < audio.posted && performance.now() < deadline) {
+      await nextFrame();
+      pictures.showDue(audio.heard());
+    }
+  }
+
+  function finish(exit) {
+    canvas.hidden = true;
+    ending.hidden = false;
+    textScreen.innerHTML = module.UTF8ToString(module._tuvrikTextScreen());
+    if (exit !== 0) consoleText.textContent = module.UTF8ToString(module._tuvrikConsoleText());
+    document.body.dataset.exit = String(exit);
+    setState('ended');
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
+  function onKey(event, down) {
+    if (down && (event.code === 'KeyF' || (event.altKey && event.code === 'Enter'))) {
+      if (!event.repeat) toggleFullscreen();
+      event.preventDefault();
+      return;
+    }
+    if (!playing) {
+      if (down && module && !question.hidden && MenuKeys[event.code]) {
+        event.preventDefault();
+        play(MenuKeys[event.code]);
+      }
+      return;
+    }
+    const code = ScanCodes[event.code];
+    if (code === undefined) return;
+    event.preventDefault();
+    // A held key repeats its make code, as the keyboard's typematic does.
+    module._tuvrikKey(down ? code : code | 0x80);
+  }
+
+  function onVisibility() {
+    if (document.hidden) {
+      clock.hide();
+      audio.suspend();
+    } else {
+      clock.show();
+      audio.resume();
+    }
+  }
+
+  let idleTimer = 0;
+  function onPointer() {
+    fullscreenButton.classList.add('visible');
+    clearTimeout(idleTimer);
+    idleTimer = setTimeout(() => fullscreenButton.classList.remove('visible'), 2500);
+  }
+
+  // The screen at a tick of a headless, silent run, as RGBA bytes; null when
+  // the show ends before it.
+  function renderAtTick(tick) {
+    const at = module._tuvrikRenderAtTick(tick);
+    if (at === 0) return null;
+    return module.HEAPU8.slice(at, at + Width * Height * 4);
+  }
+
+  // What tests and measurements read.
+  window.tuvrik = {
+    renderAtTick,
+    screenPixels: () => screenContext.getImageData(0, 0, Width, Height).data,
+    profile: (sound) => JSON.parse(module.UTF8ToString(module.ccall(
+        'tuvrikProfile', 'number', ['string'], [sound]))),
+    stats: () => ({
+      ...JSON.parse(module.UTF8ToString(module._tuvrikStats())),
+      ...stats,
+      audio: {
+        contextRateHz: audio.context ? audio.context.sampleRate : 0,
+        state: audio.context ? audio.context.state : 'none',
+        posted: audio.posted,
+        ...audio.report,
+      },
+    }),
+  };
+
+  async function start() {
+    setState('loading');
+    module = await createTuvrik({tuvrikPage: page});
+    const problems = await loadContent();
+    if (params.has('headless')) {
+      const tick = Number(params.get('tick') || 0);
+      const rgba = renderAtTick(tick);
+      question.hidden = true;
+      canvas.hidden = false;
+      layout();
+      if (rgba) show(rgba);
+      setState(rgba ? 'rendered' : 'ended');
+      return;
+    }
+    status.textContent = problems.length > 0 ? `Could not load ${problems.join(', ')}.` : '';
+    for (const button of question.querySelectorAll('button')) button.disabled = false;
+    setState('question');
+  }
+
+  question.addEventListener('submit', (event) => {
+    event.preventDefault();
+    play(event.submitter ? event.submitter.value : 'sb');
+  });
+  fullscreenButton.addEventListener('click', toggleFullscreen);
+  window.addEventListener('keydown', (event) => onKey(event, true));
+  window.addEventListener('keyup', (event) => onKey(event, false));
+  window.addEventListener('resize', () => { if (!canvas.hidden) layout(); });
+  window.addEventListener('pointermove', onPointer);
+  document.addEventListener('visibilitychange', onVisibility);
+  document.getElementById('again').addEventListener('click', () => location.reload());
+  start().catch((error) => {
+    status.textContent = `The show cannot start here: ${error.message}`;
+    setState('failed');
+  });
+})();

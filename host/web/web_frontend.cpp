@@ -1,0 +1,131 @@
+#include "host/web/web_frontend.h"
+
+#include "platform/vga.h"
+
+namespace host::web {
+
+namespace {
+constexpr size_t ScreenPixels = platform::Vga::Width * platform::Vga::Height;
+}  // namespace
+
+void PageAudio::start(uint32_t rateHz) {
+  // The worklet's audio context runs at one rate, the card's own: the first
+  // frames fix it, and a card that changed its rate later would be held to it.
+  if (rateHz_ == 0) rateHz_ = rateHz;
+}
+
+void PageAudio::audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) {
+  if (frameRateHz == 0 || channels < 1 || channels > 2) return;
+  start(frameRateHz);
+  if (!bytes_) bytes_.emplace(2, rateHz_);
+  convertedBytes_.clear();
+  bytes_->convert(samples, channels, frameRateHz, convertedBytes_);
+  for (const uint8_t sample : convertedBytes_) {
+    pending_.push_back(static_cast<float>(sample - 0x80) / 128.0f);
+  }
+  framesMade_ += static_cast<int64_t>(convertedBytes_.size() / 2);
+}
+
+void PageAudio::audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) {
+  if (frameRateHz == 0) return;
+  start(frameRateHz);
+  if (!words_) words_.emplace(rateHz_);
+  convertedWords_.clear();
+  words_->convert(samples, frameRateHz, convertedWords_);
+  for (const int16_t sample : convertedWords_) {
+    pending_.push_back(static_cast<float>(sample) / 32768.0f);
+  }
+  framesMade_ += static_cast<int64_t>(convertedWords_.size() / 2);
+}
+
+WebFrontend::WebFrontend(platform::Machine& machine, Page& page, PageAudio& audio,
+                         PacingLimits limits)
+    : machine_(machine),
+      page_(page),
+      audio_(audio),
+      limits_(limits),
+      pixels_(ScreenPixels),
+      rgba_(4 * ScreenPixels) {}
+
+void WebFrontend::onTimePoint(platform::TimePoint point) {
+  if (point == platform::TimePoint::PassEnd) ++passes_;
+  const double now = page_.nowMs();
+  if (!anchored_) {
+    anchorPageClock(now);
+    sliceStartMs_ = now;
+  }
+  if (!aheadOfPage(now) && now - sliceStartMs_ < limits_.sliceBudgetMs) return;
+  present();
+  // The show goes on only once the clocks have caught up with it: a hidden
+  // tab, whose clocks stand still, holds it here for as long as it is hidden.
+  double resumedMs;
+  do {
+    page_.waitForTurn();
+    ++turns_;
+    resumedMs = page_.nowMs();
+  } while (aheadOfPage(resumedMs));
+  sliceStartMs_ = resumedMs;
+}
+
+void WebFrontend::anchorPageClock(double nowMs) {
+  anchored_ = true;
+  anchorMs_ = nowMs;
+  anchorMachineNs_ = machine_.clock().nowNs();
+}
+
+bool WebFrontend::aheadOfPage(double nowMs) {
+  const int64_t machineNs = machine_.clock().nowNs();
+  const double played = page_.audioFramesPlayed();
+  if (audio_.framesMade() != lastFramesMade_) {
+    lastFramesMade_ = audio_.framesMade();
+    lastFrameMachineNs_ = machineNs;
+  }
+  const bool soundComes = machineNs - lastFrameMachineNs_ <= limits_.soundGapNs;
+  if (audio_.rateHz() != 0 && played >= 0 && soundComes) {
+    // Sound plays: machine time follows the worklet, keeping a lead of
+    // frames queued for it. While the worklet is held (a hidden tab), so is
+    // the machine, and the two stay in step.
+    followedAudio_ = true;
+    const double queuedFrames = static_cast<double>(audio_.framesMade()) - played;
+    return queuedFrames * 1e9 >= static_cast<double>(limits_.audioLeadNs) * audio_.rateHz();
+  }
+  // No sound, or no more: the page's clock, from where machine time stands
+  // when it takes over.
+  if (followedAudio_) {
+    followedAudio_ = false;
+    anchorPageClock(nowMs);
+  }
+  const int64_t allowedNs = anchorMachineNs_ + static_cast<int64_t>((nowMs - anchorMs_) * 1e6);
+  // After a stall the show goes on from where it stood rather than racing
+  // through the time it lost.
+  if (allowedNs - machineNs > limits_.maxLagNs) {
+    anchorPageClock(nowMs);
+    return true;
+  }
+  return machineNs >= allowedNs;
+}
+
+void WebFrontend::present() {
+  // The sound first: the page shows the picture once the sound made up to
+  // it is heard.
+  if (!audio_.pending().empty()) {
+    page_.playAudio(audio_.pending(), audio_.rateHz());
+    audio_.clearPending();
+  }
+  machine_.vga.renderRgb(pixels_.data());
+  toRgba(pixels_, rgba_);
+  page_.present(rgba_);
+  ++presents_;
+}
+
+void toRgba(std::span<const uint32_t> pixels, std::span<uint8_t> rgba) {
+  for (size_t i = 0; i < pixels.size() && 4 * i + 3 < rgba.size(); ++i) {
+    const uint32_t pixel = pixels[i];
+    rgba[4 * i] = static_cast<uint8_t>(pixel >> 16);
+    rgba[4 * i + 1] = static_cast<uint8_t>(pixel >> 8);
+    rgba[4 * i + 2] = static_cast<uint8_t>(pixel);
+    rgba[4 * i + 3] = static_cast<uint8_t>(pixel >> 24);
+  }
+}
+
+}  // namespace host::web

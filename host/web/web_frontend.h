@@ -1,0 +1,104 @@
+#pragma once
+// The web frontend: the machine runs on the page's one thread and gives the
+// page its turn at a pass end or a retrace wait, once machine time has got
+// far enough ahead of the page's clock, or of the audio worklet when sound
+// plays. Machine time itself is virtual, as in a headless run, so the page
+// shows the same frames as a headless run of the same ticks.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "host/audio_convert.h"
+#include "host/web/page.h"
+#include "platform/audio_sink.h"
+#include "platform/machine.h"
+
+namespace host::web {
+
+// The sound card's frames as the worklet takes them: float stereo at the
+// rate of the first frames (the card's own), whatever width they come in.
+class PageAudio final : public platform::AudioSink {
+ public:
+  void audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) override;
+  void audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) override;
+
+  // 0 until the first frames have come.
+  uint32_t rateHz() const { return rateHz_; }
+  // Every frame made so far, handed on or not.
+  int64_t framesMade() const { return framesMade_; }
+  // The frames not yet handed on, left first.
+  const std::vector<float>& pending() const { return pending_; }
+  void clearPending() { pending_.clear(); }
+
+ private:
+  void start(uint32_t rateHz);
+
+  uint32_t rateHz_ = 0;
+  int64_t framesMade_ = 0;
+  std::optional<FormatConverter> bytes_;
+  std::optional<Stereo16Converter> words_;
+  std::vector<uint8_t> convertedBytes_;
+  std::vector<int16_t> convertedWords_;
+  std::vector<float> pending_;
+};
+
+struct PacingLimits {
+  // Sound queued ahead of the worklet: enough for the page's thread to be
+  // held up by a busy machine for several animation frames (at 120 ms a 60 s
+  // run on a loaded 2-core machine ran dry 6 to 9 times, at 250 ms never).
+  // The show is not interactive, and the page holds each picture until its
+  // sound is heard, so the lead costs nothing but a moment at the start.
+  int64_t audioLeadNs = 250'000'000;
+  // Without sound, machine time may trail the page's clock by this much
+  // before the show slows down instead of running to catch up.
+  int64_t maxLagNs = 250'000'000;
+  // Machine time without new frames after which the sound has stopped (the
+  // card was stopped) and the page's clock takes over.
+  int64_t soundGapNs = 100'000'000;
+  // Wall time the machine may hold the page before it presents and waits.
+  double sliceBudgetMs = 12.0;
+};
+
+class WebFrontend final : public platform::MachineObserver {
+ public:
+  WebFrontend(platform::Machine& machine, Page& page, PageAudio& audio, PacingLimits limits = {});
+  void onTimePoint(platform::TimePoint point) override;
+
+  // Shows the screen and hands on the sound made so far.
+  void present();
+
+  int64_t passesShown() const { return passes_; }
+  int64_t presents() const { return presents_; }
+  int64_t turns() const { return turns_; }
+
+ private:
+  // Whether machine time has got as far as the page's clocks allow.
+  bool aheadOfPage(double nowMs);
+  void anchorPageClock(double nowMs);
+
+  platform::Machine& machine_;
+  Page& page_;
+  PageAudio& audio_;
+  PacingLimits limits_;
+  std::vector<uint32_t> pixels_;
+  std::vector<uint8_t> rgba_;
+  // The page's clock against machine time: machine time may reach
+  // anchorMachineNs_ plus the page time since anchorMs_.
+  bool anchored_ = false;
+  bool followedAudio_ = false;
+  int64_t lastFramesMade_ = 0;
+  int64_t lastFrameMachineNs_ = 0;
+  double anchorMs_ = 0;
+  int64_t anchorMachineNs_ = 0;
+  double sliceStartMs_ = 0;
+  int64_t passes_ = 0;
+  int64_t presents_ = 0;
+  int64_t turns_ = 0;
+};
+
+// 0xFFRRGGBB pixels as RGBA bytes, as a canvas takes them.
+void toRgba(std::span<const uint32_t> pixels, std::span<uint8_t> rgba);
+
+}  // namespace host::web

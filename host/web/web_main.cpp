@@ -1,0 +1,131 @@
+// The show's entry points for the page's script, and the page as the web
+// frontend sees it: each call below reaches the page's object that the
+// script handed to the module (Module.tuvrikPage).
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/web/web_session.h"
+#include "show/tick_timer.h"
+
+namespace {
+
+// Where the page's script writes the pack and the module before the show.
+constexpr const char* ContentDirectory = "/content";
+
+// clang-format off
+EM_JS(double, pageNowMs, (), { return Module.tuvrikPage.nowMs(); });
+EM_JS(void, pagePresent, (const uint8_t* rgba, size_t bytes), {
+  Module.tuvrikPage.present(HEAPU8.subarray(rgba, rgba + bytes));
+});
+EM_JS(void, pagePlayAudio, (const float* samples, size_t count, uint32_t rateHz), {
+  const first = samples >> 2;
+  Module.tuvrikPage.playAudio(HEAPF32.subarray(first, first + count), rateHz >>> 0);
+});
+EM_JS(double, pageAudioFramesPlayed, (), { return Module.tuvrikPage.audioFramesPlayed(); });
+// The show's code stays where it is (its stack is put aside) until the
+// page's next animation frame.
+EM_ASYNC_JS(void, pageWaitForTurn, (), { await Module.tuvrikPage.nextTurn(); });
+// clang-format on
+
+class BrowserPage final : public host::web::Page {
+ public:
+  double nowMs() override { return pageNowMs(); }
+  void present(std::span<const uint8_t> rgba) override { pagePresent(rgba.data(), rgba.size()); }
+  void playAudio(std::span<const float> samples, uint32_t rateHz) override {
+    pagePlayAudio(samples.data(), samples.size(), rateHz);
+  }
+  double audioFramesPlayed() override { return pageAudioFramesPlayed(); }
+  void waitForTurn() override { pageWaitForTurn(); }
+};
+
+host::web::PageShow* playing = nullptr;
+std::string consoleText;
+std::string textScreen;
+std::string answer;
+std::vector<uint8_t> snapshot;
+
+}  // namespace
+
+extern "C" {
+
+// Plays the show with the form's answer (sb, sbpro, gus or none) to its end;
+// the exit status. The script calls it asynchronously: it returns to the page
+// at every turn. A lead of sound other than 0 ms replaces the usual one.
+EMSCRIPTEN_KEEPALIVE int tuvrikPlay(const char* sound, int audioLeadMs) {
+  if (playing) return -1;
+  BrowserPage page;
+  host::web::PacingLimits limits;
+  if (audioLeadMs > 0) limits.audioLeadNs = int64_t{audioLeadMs} * 1'000'000;
+  host::web::PageShow show(sound, ContentDirectory, page, limits);
+  playing = &show;
+  const int status = show.run();
+  playing = nullptr;
+  consoleText = show.consoleText();
+  textScreen = show.textScreenHtml();
+  return status;
+}
+
+// A key's set-1 scan code, while the show plays.
+EMSCRIPTEN_KEEPALIVE void tuvrikKey(int scanCode) {
+  if (playing) playing->key(static_cast<uint16_t>(scanCode));
+}
+
+// What the last show wrote on the console, and its text screen as HTML rows.
+EMSCRIPTEN_KEEPALIVE const char* tuvrikConsoleText() {
+  return consoleText.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* tuvrikTextScreen() {
+  return textScreen.c_str();
+}
+
+// Where the show that plays stands, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* tuvrikStats() {
+  if (!playing) return "{}";
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer,
+                "{\"passes\":%lld,\"presents\":%lld,\"turns\":%lld,\"machineMs\":%.3f,"
+                "\"tick\":%u,\"audioRateHz\":%u,\"audioFramesMade\":%lld}",
+                static_cast<long long>(playing->frontend().passesShown()),
+                static_cast<long long>(playing->frontend().presents()),
+                static_cast<long long>(playing->frontend().turns()),
+                static_cast<double>(playing->machine().clock().nowNs()) / 1e6, show::tickCounter,
+                playing->audio().rateHz(), static_cast<long long>(playing->audio().framesMade()));
+  answer = buffer;
+  return answer.c_str();
+}
+
+// The screen at `tick` of a headless, silent run: 320x200 RGBA bytes, or
+// null when the show ended before or plays now.
+EMSCRIPTEN_KEEPALIVE const uint8_t* tuvrikRenderAtTick(uint32_t tick) {
+  if (playing) return nullptr;
+  snapshot = host::web::renderAtTick(tick, ContentDirectory);
+  return snapshot.empty() ? nullptr : snapshot.data();
+}
+
+// The time the passes of the main loop take, by frame routine, in one
+// headless run of the whole show with `sound`; JSON.
+EMSCRIPTEN_KEEPALIVE const char* tuvrikProfile(const char* sound) {
+  if (playing) return "{}";
+  const host::web::ShowProfile profile = host::web::profileShow(sound, ContentDirectory);
+  answer = "{\"status\":" + std::to_string(profile.status) +
+           ",\"startMs\":" + std::to_string(profile.startMs) +
+           ",\"wallMs\":" + std::to_string(profile.wallMs) + ",\"routines\":[";
+  for (size_t i = 0; i < profile.routines.size(); ++i) {
+    const host::web::RoutineTime& time = profile.routines[i];
+    if (i > 0) answer += ',';
+    answer += "{\"routine\":\"" + time.routine + "\",\"passes\":" + std::to_string(time.passes) +
+              ",\"bestTenMs\":" + std::to_string(time.bestTenMs) +
+              ",\"meanMs\":" + std::to_string(time.meanMs) +
+              ",\"medianMs\":" + std::to_string(time.medianMs) +
+              ",\"p99Ms\":" + std::to_string(time.p99Ms) +
+              ",\"maxMs\":" + std::to_string(time.maxMs) + "}";
+  }
+  answer += "]}";
+  return answer.c_str();
+}
+
+}  // extern "C"

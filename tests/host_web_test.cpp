@@ -1,0 +1,323 @@
+// The web page's frontend without a browser: the sound it hands the audio
+// worklet, how machine time follows the page's clocks, and the page's runs
+// of the whole program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/web/web_session.h"
+#include "show/tick_timer.h"
+
+namespace {
+
+using host::web::PageAudio;
+
+TEST(PageAudio, CardFramesBecomeFloatStereoAtTheCardsRate) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int channels;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {"silence is 0x80", {0x80}, 1, {0.0f, 0.0f}},
+      {"mono goes to both sides", {0x00, 0xC0}, 1, {-1.0f, -1.0f, 0.5f, 0.5f}},
+      {"the top byte is just below full", {0xFF}, 1, {127.0f / 128, 127.0f / 128}},
+      {"stereo keeps its sides", {0x40, 0xC0}, 2, {-0.5f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    PageAudio audio;
+    audio.audioFrames(c.bytes, c.channels, 22222);
+    EXPECT_EQ(audio.pending(), c.expected) << c.name;
+    EXPECT_EQ(audio.rateHz(), 22222u) << c.name;
+    EXPECT_EQ(audio.framesMade(), static_cast<int64_t>(c.expected.size() / 2)) << c.name;
+  }
+}
+
+TEST(PageAudio, SixteenBitFramesAndALaterRateHeldToTheFirst) {
+  PageAudio audio;
+  const std::vector<int16_t> words = {-32768, 16384};
+  audio.audioFrames16(words, 38588);
+  EXPECT_EQ(audio.pending(), (std::vector<float>{-1.0f, 0.5f}));
+  EXPECT_EQ(audio.rateHz(), 38588u);
+  audio.clearPending();
+  EXPECT_TRUE(audio.pending().empty());
+  EXPECT_EQ(audio.framesMade(), 1) << "frames handed on still count as made";
+
+  PageAudio slower;
+  slower.audioFrames(std::vector<uint8_t>{0x80}, 1, 22222);
+  slower.audioFrames(std::vector<uint8_t>{0xC0, 0x40}, 1, 11111);
+  EXPECT_EQ(slower.rateHz(), 22222u);
+  EXPECT_EQ(slower.pending(),
+            (std::vector<float>{0, 0, 0.5f, 0.5f, 0.5f, 0.5f, -0.5f, -0.5f, -0.5f, -0.5f}))
+      << "frames at half the rate last twice as many frames";
+  PageAudio odd;
+  odd.audioFrames(std::vector<uint8_t>{1, 2, 3}, 3, 22222);
+  odd.audioFrames(std::vector<uint8_t>{1}, 1, 0);
+  EXPECT_EQ(odd.framesMade(), 0) << "three channels or no rate are not frames";
+}
+
+// A page whose clock is a number: each turn is a 60 Hz animation frame, and
+// its audio worklet plays the frames it was given at the card's rate.
+class FakePage final : public host::web::Page {
+ public:
+  double nowMs() override {
+    pageMs += msPerCall;
+    return pageMs;
+  }
+  void present(std::span<const uint8_t> rgba) override {
+    ++presents;
+    lastScreen.assign(rgba.begin(), rgba.end());
+  }
+  void playAudio(std::span<const float> samples, uint32_t rateHz) override {
+    framesGiven += static_cast<double>(samples.size() / 2);
+    audioRateHz = rateHz;
+  }
+  double audioFramesPlayed() override { return audioRateHz ? framesPlayed : -1; }
+  void waitForTurn() override {
+    ++turns;
+    if (onTurn) onTurn(*this);
+    if (hidden) return;
+    pageMs += turnMs;
+    if (!audioRateHz) return;
+    const double wanted = framesPlayed + turnMs / 1000 * audioRateHz;
+    if (wanted > framesGiven && framesPlayed > 0) ++underruns;
+    framesPlayed = std::min(wanted, framesGiven);
+    maxQueued = std::max(maxQueued, (framesGiven - framesPlayed) / audioRateHz * 1000);
+  }
+
+  double pageMs = 0;
+  double msPerCall = 0;
+  double turnMs = 1000.0 / 60;
+  bool hidden = false;
+  double framesGiven = 0;
+  double framesPlayed = 0;
+  uint32_t audioRateHz = 0;
+  int underruns = 0;
+  double maxQueued = 0;
+  int presents = 0;
+  int turns = 0;
+  std::vector<uint8_t> lastScreen;
+  std::function<void(FakePage&)> onTurn;
+};
+
+double machineMs(const host::web::PageShow& show) {
+  return static_cast<double>(show.machine().clock().nowNs()) / 1e6;
+}
+
+// Plays the show on `page` and holds Escape from its `escapeTurn`th turn.
+int playUntilTurn(host::web::PageShow& show, FakePage& page, int escapeTurn,
+                  std::function<void(FakePage&)> onTurn = {}) {
+  page.onTurn = [&show, escapeTurn, onTurn](FakePage& p) {
+    if (onTurn) onTurn(p);
+    if (p.turns == escapeTurn) show.key(0x01);
+  };
+  return show.run();
+}
+
+TEST(PagePacing, MachineTimeFollowsThePageClockWithoutSound) {
+  FakePage page;
+  host::web::PageShow show("none", TUVRIK_PACK_DIR, page);
+  double lagMs = 0, leadMs = 0;
+  double pageStartMs = -1, machineStartMs = 0;
+  EXPECT_EQ(playUntilTurn(show, page, 180,
+                          [&](FakePage& p) {
+                            if (pageStartMs < 0) {
+                              pageStartMs = p.pageMs;
+                              machineStartMs = machineMs(show);
+                              return;
+                            }
+                            const double ahead =
+                                (machineMs(show) - machineStartMs) - (p.pageMs - pageStartMs);
+                            lagMs = std::max(lagMs, -ahead);
+                            leadMs = std::max(leadMs, ahead);
+                          }),
+            0);
+  EXPECT_EQ(page.audioRateHz, 0u) << "no sound, no worklet";
+  EXPECT_LE(lagMs, 1000.0 / 60) << "the machine keeps up with the page to within a turn";
+  EXPECT_LE(leadMs, 1000.0 / 70 + 0.001) << "and is never more than a pass ahead";
+  EXPECT_GE(show.frontend().passesShown(), 200) << "three seconds at 70 passes a second";
+  EXPECT_EQ(page.presents, show.frontend().presents());
+  EXPECT_EQ(page.lastScreen.size(), 320u * 200 * 4);
+}
+
+TEST(PagePacing, WithSoundTheWorkletNeverRunsDry) {
+  struct Case {
+    const char* sound;
+    uint32_t rateHz;
+  } cases[] = {{"sb", 22222}, {"sbpro", 22222}, {"gus", 38588}};
+  for (const Case& c : cases) {
+    FakePage page;
+    host::web::PageShow show(c.sound, TUVRIK_PACK_DIR, page);
+    EXPECT_EQ(playUntilTurn(show, page, 180), 0) << c.sound;
+    EXPECT_EQ(page.audioRateHz, c.rateHz) << c.sound << ": the worklet runs at the card's rate";
+    EXPECT_EQ(page.underruns, 0) << c.sound;
+    const host::web::PacingLimits limits;
+    EXPECT_LE(page.maxQueued, limits.audioLeadNs / 1e6 + 1000.0 / 70 + 1000.0 / 60)
+        << c.sound << ": the lead stays within a pass and a turn of its aim";
+    EXPECT_EQ(page.framesGiven, static_cast<double>(show.audio().framesMade()))
+        << c.sound << ": every frame made reaches the worklet";
+    // Machine time and played frames go together: the sound leads by the aim.
+    const double playedMs = page.framesPlayed / c.rateHz * 1000;
+    EXPECT_NEAR(machineMs(show) - playedMs, limits.audioLeadNs / 1e6, 100) << c.sound;
+  }
+}
+
+TEST(PagePacing, AHiddenTabHoldsTheMachineAndTheSoundTogether) {
+  FakePage page;
+  host::web::PageShow show("sb", TUVRIK_PACK_DIR, page);
+  double machineWhenHidden = 0, movedWhileHidden = 0, playedWhenHidden = 0;
+  EXPECT_EQ(playUntilTurn(show, page, 240,
+                          [&](FakePage& p) {
+                            if (p.turns == 60) {
+                              p.hidden = true;
+                              machineWhenHidden = machineMs(show);
+                              playedWhenHidden = p.framesPlayed;
+                            }
+                            if (p.hidden) {
+                              movedWhileHidden = machineMs(show) - machineWhenHidden;
+                            }
+                            if (p.turns == 120) p.hidden = false;
+                          }),
+            0);
+  EXPECT_LE(movedWhileHidden, 1000.0 / 70 + 1) << "at most the pass that was under way";
+  EXPECT_GT(page.framesPlayed, playedWhenHidden) << "and it goes on afterwards";
+  EXPECT_EQ(page.underruns, 0);
+}
+
+TEST(PagePacing, AfterAStallWithoutSoundTheShowGoesOnFromWhereItStood) {
+  FakePage page;
+  host::web::PageShow show("none", TUVRIK_PACK_DIR, page);
+  double before = 0, after = 0;
+  EXPECT_EQ(playUntilTurn(show, page, 100,
+                          [&](FakePage& p) {
+                            if (p.turns == 30) {
+                              before = machineMs(show);
+                              p.pageMs += 5000;  // the page did not get its frames for 5 s
+                            }
+                            if (p.turns == 32) after = machineMs(show);
+                          }),
+            0);
+  const host::web::PacingLimits limits;
+  EXPECT_LE(after - before, limits.maxLagNs / 1e6 + 2 * 1000.0 / 60)
+      << "no rush through the lost seconds";
+}
+
+TEST(PagePacing, ABusyMachineGivesThePageItsTurnWithinTheBudget) {
+  FakePage page;
+  page.msPerCall = 5;  // each pass seems to take 5 ms of the page's time
+  host::web::PageShow show("none", TUVRIK_PACK_DIR, page);
+  int64_t mostPassesInATurn = 0, passesBefore = 0;
+  EXPECT_EQ(playUntilTurn(show, page, 60,
+                          [&](FakePage&) {
+                            const int64_t passes = show.frontend().passesShown();
+                            mostPassesInATurn = std::max(mostPassesInATurn, passes - passesBefore);
+                            passesBefore = passes;
+                          }),
+            0);
+  EXPECT_LE(mostPassesInATurn, 3) << "12 ms of budget is three passes of 5 ms";
+}
+
+// Passes of the main loop on a bare machine, with the web frontend looking on
+// and a card that makes 1/70 s of frames a pass until it is stopped.
+TEST(PagePacing, SoundThatStopsComingNoLongerPacesTheMachine) {
+  platform::Machine machine({}, std::make_unique<platform::VirtualClock>());
+  platform::MachineScope scope(machine);
+  FakePage page;
+  PageAudio audio;
+  host::web::WebFrontend frontend(machine, page, audio);
+  struct CardThenFrontend final : platform::MachineObserver {
+    void onTimePoint(platform::TimePoint point) override {
+      if (playing) card->audioFrames(std::vector<uint8_t>(317, 0x80), 1, 22222);
+      next->onTimePoint(point);
+    }
+    bool playing = true;
+    PageAudio* card;
+    platform::MachineObserver* next;
+  } observer;
+  observer.card = &audio;
+  observer.next = &frontend;
+  machine.setObserver(&observer);
+  for (int pass = 0; pass < 140; ++pass) machine.passEnd();
+  EXPECT_EQ(page.underruns, 0);
+  observer.playing = false;
+  const double pageBefore = page.pageMs;
+  const double machineBefore = static_cast<double>(machine.clock().nowNs()) / 1e6;
+  for (int pass = 0; pass < 140; ++pass) machine.passEnd();
+  const double pageMoved = page.pageMs - pageBefore;
+  const double machineMoved = static_cast<double>(machine.clock().nowNs()) / 1e6 - machineBefore;
+  EXPECT_NEAR(machineMoved, pageMoved, 150 + 1000.0 / 60)
+      << "the page's clock paces the machine, not the budget alone";
+}
+
+TEST(PageShow, EscapeEndsTheShowAndLeavesTheDigitsOnTheTextScreen) {
+  FakePage page;
+  host::web::PageShow show("none", TUVRIK_PACK_DIR, page);
+  EXPECT_EQ(playUntilTurn(show, page, 5), 0);
+  EXPECT_LT(show::tickCounter, 100u);
+  const std::string rows = show.textScreenHtml();
+  EXPECT_EQ(rows.substr(0, 4), "    ") << rows;
+  EXPECT_NE(rows.find("<span style=\"color:#00aaaa;background:#000000\">"), std::string::npos)
+      << "the digits in cyan on black: " << rows;
+  EXPECT_NE(show.consoleText().find("What soundcard do you have?"), std::string::npos);
+}
+
+TEST(PageShow, MissingOrShortContentEndsWithTheMessage) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tuvrik-web-content";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* name;
+    uintmax_t packBytes;  // 0: no pack at all
+    bool module;
+    const char* message;
+  } cases[] = {
+      {"no pack", 0, true, "Cannot open brazmol.dat"},
+      {"a pack cut short", 1000, true, "brazmol.dat is too short"},
+      {"no module", 1'105'917, false, "Cannot open the program's own file"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "brazmol.dat");
+    std::filesystem::remove(dir / host::web::ModuleFileName);
+    if (c.packBytes) {
+      std::filesystem::copy_file(std::filesystem::path(TUVRIK_PACK_DIR) / "brazmol.dat",
+                                 dir / "brazmol.dat");
+      std::filesystem::resize_file(dir / "brazmol.dat", c.packBytes);
+    }
+    if (c.module) {
+      std::filesystem::copy_file(std::filesystem::path(TUVRIK_PACK_DIR) / "tuvrik.s3m",
+                                 dir / host::web::ModuleFileName);
+    }
+    FakePage page;
+    host::web::PageShow show("sb", dir.string(), page);
+    EXPECT_EQ(show.run(), 1) << c.name;
+    EXPECT_NE(show.consoleText().find(c.message), std::string::npos)
+        << c.name << ": " << show.consoleText();
+    EXPECT_EQ(page.turns, 0) << c.name << ": it ends before the show starts";
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PageShow, TheProfileNamesEveryRoutineOfTheShow) {
+  const host::web::ShowProfile profile = host::web::profileShow("none", TUVRIK_PACK_DIR);
+  EXPECT_EQ(profile.status, 0);
+  int64_t passes = 0;
+  for (const host::web::RoutineTime& time : profile.routines) {
+    EXPECT_NE(time.routine, "another routine");
+    EXPECT_GT(time.passes, 0) << time.routine;
+    EXPECT_LE(time.bestTenMs, time.meanMs) << time.routine;
+    EXPECT_LE(time.medianMs, time.maxMs) << time.routine;
+    passes += time.passes;
+  }
+  EXPECT_EQ(profile.routines.size(), 21u) << "every part's routine runs in the whole show";
+  EXPECT_GT(passes, 6100 * 2 - 70) << "70 passes a second, 35 ticks a second";
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Shared by the page's browser tests and measurements: the web folder served
+// on localhost by a tiny server, and headless Chromium started with a fresh
+// profile, its network kept to that server.
+
+import fs from 'node:fs/promises';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+import puppeteer from 'puppeteer-core';
+
+export const ChromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+const ContentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+};
+
+// Serves `folder` on 127.0.0.1 at a free port. A first path part names a
+// variant of the content, for the unhappy paths: /missing/ has no
+// brazmol.dat, /truncated/ one cut to 1000 bytes.
+export async function serveFolder(folder) {
+  const server = http.createServer(async (request, response) => {
+    const url = new URL(request.url, 'http://localhost');
+    let parts = url.pathname.split('/').filter((part) => part !== '');
+    let variant = '';
+    if (parts.length > 0 && (parts[0] === 'missing' || parts[0] === 'truncated')) {
+      variant = parts[0];
+      parts = parts.slice(1);
+    }
+    const name = parts.join('/') || 'index.html';
+    if (name.includes('..') || name.includes('\\')) {
+      response.writeHead(400).end();
+      return;
+    }
+    if (variant === 'missing' && name === 'brazmol.dat') {
+      response.writeHead(404).end();
+      return;
+    }
+    try {
+      let body = await fs.readFile(path.join(folder, name));
+      if (variant === 'truncated' && name === 'brazmol.dat') body = body.subarray(0, 1000);
+      response.writeHead(200, {
+        'Content-Type': ContentTypes[path.extname(name)] || 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const {port} = server.address();
+  return {url: `http://127.0.0.1:${port}/`, close: () => new Promise((r) => server.close(r))};
+}
+
+// Headless Chromium with a new, empty profile that goes away with it.
+export async function launchBrowser() {
+  const profile = await fs.mkdtemp(path.join(os.tmpdir(), 'tuvrik-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: ChromiumPath,
+    headless: true,
+    userDataDir: profile,
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--autoplay-policy=no-user-gesture-required',
+      // The page's pacing is under test: no throttling of a page nobody looks at.
+      '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+      '--disable-backgrounding-occluded-windows',
+    ],
+  });
+  return {
+    browser,
+    async close() {
+      await browser.close();
+      await fs.rm(profile, {recursive: true, force: true});
+    },
+  };
+}
+
+// A new page at `url`, with what its console says kept for messages;
+// `beforeLoad` runs in the page before its own scripts.
+export async function openPage(browser, url, beforeLoad = null) {
+  const page = await browser.newPage();
+  const log = [];
+  page.on('console', (message) => log.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => log.push(`page error: ${error.message}`));
+  await page.setViewport({width: 1024, height: 768});
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.goto(url);
+  return {page, log};
+}
+
+export function waitForState(page, state, timeout = 60000) {
+  return page.waitForFunction((s) => document.body.dataset.state === s, {timeout}, state);
+}

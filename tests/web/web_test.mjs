@@ -1,0 +1,280 @@
+// The show's page in headless Chromium: the sound form starts the show, the
+// frames advance, the audio worklet runs at the card's rate and is fed (the
+// Gravis Ultrasound's frames are the native recording's), the tab's
+// visibility pauses and resumes it, Escape leaves the text screen with
+// the digits, content that is missing or cut short ends with the show's own
+// message, and the screen at chosen ticks is byte for byte the native
+// program's headless snapshot.
+//
+// node web_test.mjs WEB_FOLDER NATIVE_PROGRAM
+
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import {PNG} from 'pngjs';
+
+import {ChromiumPath, launchBrowser, openPage, serveFolder, waitForState} from './browser.mjs';
+
+if (process.argv.length !== 4) {
+  console.error('usage: node web_test.mjs WEB_FOLDER NATIVE_PROGRAM');
+  process.exit(2);
+}
+const [webFolder, nativeProgram] = process.argv.slice(2).map((arg) => path.resolve(arg));
+if (!fs.existsSync(ChromiumPath)) {
+  console.log(`skipped: no Chromium at ${ChromiumPath} (scripts/web-deps.sh installs it)`);
+  process.exit(77);
+}
+
+let passed = 0;
+let failed = 0;
+async function check(name, body) {
+  try {
+    await body();
+    ++passed;
+    console.log(`ok: ${name}`);
+  } catch (error) {
+    ++failed;
+    console.log(`FAIL: ${name}: ${error.message}`);
+  }
+}
+function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+const stats = (page) => page.evaluate(() => window.tuvrik.stats());
+
+// Ticks of the show's parts: the title, a rotozoom part, the gear over the
+// rotozoom, the gear over the image sequence, and the end.
+const SnapshotTicks = [
+  {tick: 100, part: 'the title'},
+  {tick: 1700, part: 'the rotozoom with words'},
+  {tick: 2200, part: 'the rotozoom with the gear'},
+  {tick: 3500, part: 'the gear over the sequence'},
+  {tick: 6090, part: 'the end'},
+];
+
+function nativeSnapshots() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tuvrik-snapshots-'));
+  const args = ['--headless', '--sound=none'];
+  for (const {tick} of SnapshotTicks) args.push(`--snapshot=${tick}:${folder}/${tick}.png`);
+  execFileSync(nativeProgram, args, {cwd: path.dirname(nativeProgram), stdio: 'ignore'});
+  const snapshots = new Map();
+  for (const {tick} of SnapshotTicks) {
+    const png = PNG.sync.read(fs.readFileSync(`${folder}/${tick}.png`));
+    expect(png.width === 320 && png.height === 200, `snapshot ${tick} is ${png.width}x${png.height}`);
+    snapshots.set(tick, png.data);
+  }
+  fs.rmSync(folder, {recursive: true, force: true});
+  return snapshots;
+}
+
+// The sound of the first seconds as the native program records it with
+// `sound`: the WAV file's sample bytes.
+function nativeSound(sound) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tuvrik-sound-'));
+  execFileSync(nativeProgram,
+               ['--headless', `--sound=${sound}`, '--escape-at=420', `--record=${folder}/sound.wav`],
+               {cwd: path.dirname(nativeProgram), stdio: 'ignore'});
+  const wav = fs.readFileSync(`${folder}/sound.wav`);
+  fs.rmSync(folder, {recursive: true, force: true});
+  for (let at = 12; at + 8 <= wav.length;) {
+    const size = wav.readUInt32LE(at + 4);
+    if (wav.toString('latin1', at, at + 4) === 'data') return wav.subarray(at + 8, at + 8 + size);
+    at += 8 + size + (size & 1);
+  }
+  throw new Error('the native recording has no data');
+}
+
+// Keeps a copy of every chunk of frames the page posts to its worklet.
+function captureWorkletChunks() {
+  window.postedChunks = [];
+  const post = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function(data, transfer) {
+    if (data instanceof Float32Array) window.postedChunks.push(Array.from(data));
+    return post.call(this, data, transfer);
+  };
+}
+
+function compareScreens(what, actual, expected) {
+  expect(actual !== null, `${what}: nothing was drawn`);
+  expect(actual.length === expected.length,
+         `${what}: ${actual.length} bytes against the snapshot's ${expected.length}`);
+  let differing = 0;
+  let first = -1;
+  for (let i = 0; i < expected.length; i += 4) {
+    for (let c = 0; c < 4; ++c) {
+      if (actual[i + c] !== expected[i + c]) {
+        if (first < 0) first = i / 4;
+        ++differing;
+        break;
+      }
+    }
+  }
+  expect(differing === 0,
+         `${what}: ${differing} pixels differ, the first at x ${first % 320}, y ${Math.floor(first / 320)}`);
+}
+
+const server = await serveFolder(webFolder);
+const chromium = await launchBrowser();
+const {browser} = chromium;
+
+try {
+  const snapshots = nativeSnapshots();
+
+  await check('?headless&tick=N draws the native snapshot of that tick on the page', async () => {
+    const {tick} = SnapshotTicks[0];
+    const {page, log} = await openPage(browser, `${server.url}?headless&tick=${tick}`);
+    await waitForState(page, 'rendered').catch(() => {
+      throw new Error(`the page did not render: ${log.join('; ')}`);
+    });
+    const pixels = await page.evaluate(() => Array.from(window.tuvrik.screenPixels()));
+    compareScreens(`tick ${tick}`, pixels, snapshots.get(tick));
+    await page.close();
+  });
+
+  {
+    const {page} = await openPage(browser, `${server.url}?headless&tick=0`);
+    await waitForState(page, 'rendered');
+    for (const {tick, part} of SnapshotTicks) {
+      await check(`the screen at tick ${tick} (${part}) equals the native snapshot`, async () => {
+        const pixels = await page.evaluate((t) => {
+          const rgba = window.tuvrik.renderAtTick(t);
+          return rgba ? Array.from(rgba) : null;
+        }, tick);
+        compareScreens(`tick ${tick}`, pixels, snapshots.get(tick));
+      });
+    }
+    await check('a tick past the end of the show draws nothing', async () => {
+      const drawn = await page.evaluate(() => window.tuvrik.renderAtTick(6200) !== null);
+      expect(!drawn, 'tick 6200 was drawn, though the show ends at tick 6100');
+    });
+    await page.close();
+  }
+
+  // The sound form's choices, with the rate each card plays at: the Sound
+  // Blaster's 22222 Hz and the Gravis Ultrasound's 38588 Hz with its voices.
+  const Cards = [
+    {sound: 'sb', rateHz: 22222},
+    {sound: 'sbpro', rateHz: 22222},
+    {sound: 'gus', rateHz: 38588},
+    {sound: 'none', rateHz: 0},
+  ];
+  for (const card of Cards) {
+    await check(`${card.sound}: the form starts the show, frames advance, the sound keeps up, ` +
+                'the tab pauses it, Escape ends it', async () => {
+      const {page, log} = await openPage(browser, server.url, captureWorkletChunks);
+      const failWith = (what) => (error) => {
+        throw new Error(`${what} (${error.message}); the page said: ${log.join('; ') || 'nothing'}`);
+      };
+      await waitForState(page, 'question').catch(failWith('no question'));
+      await page.click(`#question button[value="${card.sound}"]`);
+      await page.waitForFunction(() => window.tuvrik.stats().passes >= 140, {timeout: 60000})
+          .catch(failWith('fewer than 140 passes'));
+      const before = await stats(page);
+      await page.waitForFunction((drawn) => window.tuvrik.stats().framesDrawn > drawn + 30,
+                                 {timeout: 30000}, before.framesDrawn)
+          .catch(failWith('no new frames'));
+      const running = await stats(page);
+      expect(running.firstFrameMs !== null, 'no first frame');
+      if (card.rateHz > 0) {
+        const audio = running.audio;
+        expect(running.audioRateHz === card.rateHz,
+               `the card plays at ${running.audioRateHz} Hz, not ${card.rateHz}`);
+        expect(audio.contextRateHz === card.rateHz,
+               `the audio context runs at ${audio.contextRateHz} Hz, not ${card.rateHz}`);
+        expect(audio.state === 'running', `the audio context is ${audio.state}`);
+        expect(audio.posted === running.audioFramesMade,
+               `${audio.posted} frames posted to the worklet of the ${running.audioFramesMade} made`);
+        expect(audio.received > 0 && audio.received <= audio.posted,
+               `the worklet received ${audio.received} of ${audio.posted} frames`);
+        expect(audio.played > 0, 'the worklet played nothing');
+        // The card plays in step with machine time: the frames made cover it.
+        const madeMs = running.audioFramesMade / card.rateHz * 1000;
+        expect(Math.abs(madeMs - running.machineMs) < 50,
+               `${madeMs.toFixed(1)} ms of sound for ${running.machineMs.toFixed(1)} ms of machine time`);
+        // The same sound as the native program's: the Gravis Ultrasound's
+        // 16-bit frames come through as they are.
+        if (card.sound === 'gus') {
+          const posted = await page.evaluate(() => window.postedChunks.flat());
+          const recorded = nativeSound('gus');
+          const frames = Math.min(posted.length / 2, recorded.length / 4);
+          expect(frames > card.rateHz, `only ${frames} frames to compare`);
+          for (let i = 0; i < 2 * frames; ++i) {
+            const sample = Math.round(posted[i] * 32768);
+            expect(sample === recorded.readInt16LE(2 * i),
+                   `frame ${i >> 1} is ${sample}, the native recording's ${recorded.readInt16LE(2 * i)}`);
+          }
+        }
+      } else {
+        expect(running.audio.state === 'none', 'an audio context without sound');
+        expect(running.audioFramesMade === 0, 'frames made without a card');
+      }
+
+      // Hidden, the show stands still (the pass under way may end); shown
+      // again, it goes on.
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const hidden = await stats(page);
+      await new Promise((resolve) => setTimeout(resolve, 600));
+      const stillHidden = await stats(page);
+      expect(stillHidden.machineMs - hidden.machineMs <= 1000 / 70 + 0.01,
+             `machine time moved ${(stillHidden.machineMs - hidden.machineMs).toFixed(1)} ms while hidden`);
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'hidden', {value: false, configurable: true});
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await page.waitForFunction((ms) => window.tuvrik.stats().machineMs > ms + 300,
+                                 {timeout: 30000}, stillHidden.machineMs)
+          .catch(failWith('the show did not go on after the tab was shown'));
+
+      // Escape, held until the show has ended.
+      await page.keyboard.down('Escape');
+      await waitForState(page, 'ended', 30000).catch(failWith('Escape did not end the show'));
+      await page.keyboard.up('Escape');
+      const end = await page.evaluate(() => ({
+        exit: document.body.dataset.exit,
+        rows: document.getElementById('text-screen').textContent,
+        digits: getComputedStyle(document.querySelector('#text-screen span')).color,
+        canvasHidden: document.getElementById('screen').hidden,
+      }));
+      expect(end.exit === '0', `exit status ${end.exit}`);
+      expect(/^ {4}[0-9A-F]{8}\n$/.test(end.rows), `the text screen reads ${JSON.stringify(end.rows)}`);
+      expect(end.digits === 'rgb(0, 170, 170)', `the digits are ${end.digits}, not cyan`);
+      expect(end.canvasHidden, 'the canvas is still shown');
+      await page.close();
+    });
+  }
+
+  const Damaged = [
+    {variant: 'missing', message: 'Cannot open brazmol.dat', status: 'brazmol.dat: 404'},
+    {variant: 'truncated', message: 'brazmol.dat is too short', status: ''},
+  ];
+  for (const damaged of Damaged) {
+    await check(`${damaged.variant} content: the show ends at once with its message`, async () => {
+      const {page} = await openPage(browser, `${server.url}${damaged.variant}/`);
+      await waitForState(page, 'question');
+      const status = await page.$eval('#status', (element) => element.textContent);
+      expect(status.includes(damaged.status), `the form says ${JSON.stringify(status)}`);
+      await page.click('#question button[value="sb"]');
+      await waitForState(page, 'ended', 30000);
+      const end = await page.evaluate(() => ({
+        exit: document.body.dataset.exit,
+        console: document.getElementById('console-text').textContent,
+      }));
+      expect(end.exit === '1', `exit status ${end.exit}`);
+      expect(end.console.includes(damaged.message), `the page says ${JSON.stringify(end.console)}`);
+      await page.close();
+    });
+  }
+} finally {
+  await chromium.close();
+  await server.close();
+}
+
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
