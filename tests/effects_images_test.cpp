@@ -18,8 +18,14 @@ using testing_support::ShowFixture;
 
 std::vector<uint8_t> decodedRuns(std::vector<uint8_t> stream, uint32_t count) {
   std::vector<uint8_t> out(count + 4, 0xEE);
-  decodeRuns(stream.data(), out.data(), count);
+  decodeRuns(stream.data(), stream.data() + stream.size(), out.data(), count);
   return out;
+}
+
+// Copies a resource's bytes into the fixture's pack at resource `i`.
+const uint8_t* inPack(ShowFixture& f, int i, const std::vector<uint8_t>& bytes) {
+  std::copy(bytes.begin(), bytes.end(), f.resource(i));
+  return f.resource(i);
 }
 
 // A picture resource: 3 unread bytes, the size, the runs.
@@ -56,12 +62,10 @@ TEST(RunDecoding, TheFourFormsAsDecodeRuns) {
 TEST(RunDecoding, DecodeImageGivesIntensitiesAndStopsAtItsSize) {
   ShowFixture f;
   std::memset(overlayImage, 0x55, ImagePixels);
-  auto r = picture(13, {0xC5, 0xE0, 0x8B, 0x3C, 0x01});
-  decodeImage(r.data(), overlayImage);
+  decodeImage(inPack(f, 3, picture(13, {0xC5, 0xE0, 0x8B, 0x3C, 0x01})), overlayImage);
   const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 4, 8, 8, 8, 8, 60, 60, 0x55};
   EXPECT_EQ(std::vector<uint8_t>(overlayImage, overlayImage + 14), expected);
-  auto negative = picture(1024, {0x7F, 0xFF});
-  decodeImage(negative.data(), frameImage);
+  decodeImage(inPack(f, 4, picture(1024, {0x7F, 0xFF})), frameImage);
   EXPECT_EQ(frameImage[0], 0xFC);
   EXPECT_EQ(frameImage[1023], 0xFC);
   EXPECT_EQ(frameImage[1024], 0);
@@ -72,8 +76,7 @@ TEST(RunDecoding, AFullPictureFillsTheImageAndNothingPastIt) {
   std::vector<uint8_t> runs;
   for (int i = 0; i < 62; ++i) runs.insert(runs.end(), {0x13, 0xFF});  // 62 * 1024 of 16
   runs.insert(runs.end(), {0x23, 0x7F});  // 896 + 1 ... total 63,488 + 896 = 64,384 > 64,000
-  auto r = picture(64000, runs);
-  decodeImage(r.data(), overlayImage);
+  decodeImage(inPack(f, 5, picture(64000, runs)), overlayImage);
   EXPECT_EQ(overlayImage[0], 16);
   EXPECT_EQ(overlayImage[63487], 16);
   EXPECT_EQ(overlayImage[63999], 32);
@@ -108,8 +111,7 @@ TEST(Animation, KeyFrameThenDifferencesThenAroundAgain) {
   ShowFixture f;
   // Key frame 5; delta 0xFF (raises by 1: negative form, N = 15); delta 3 (lowers by 3).
   std::vector<uint8_t> lower3 = {0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0E, 0x9F};
-  auto anim = animation({flatFrame(5), flatFrame(15, true), lower3});
-  animationResource = anim.data();
+  animationResource = inPack(f, 10, animation({flatFrame(5), flatFrame(15, true), lower3}));
   animationAdvance = AnimationAdvanceOn;
   animationFrame = 0;
   std::vector<int> values;
@@ -126,8 +128,7 @@ TEST(Animation, KeyFrameThenDifferencesThenAroundAgain) {
 
 TEST(Animation, HoldsWhileAdvanceIsNot20) {
   ShowFixture f;
-  auto anim = animation({flatFrame(5), flatFrame(15, true)});
-  animationResource = anim.data();
+  animationResource = inPack(f, 10, animation({flatFrame(5), flatFrame(15, true)}));
   animationAdvance = AnimationAdvanceOn;
   stepAnimation();
   animationAdvance = 0;
@@ -142,8 +143,7 @@ TEST(Animation, HoldsWhileAdvanceIsNot20) {
 
 TEST(Animation, SingleFrameDecodesItsKeyFrameEveryCall) {
   ShowFixture f;
-  auto anim = animation({flatFrame(9)});
-  animationResource = anim.data();
+  animationResource = inPack(f, 10, animation({flatFrame(9)}));
   animationAdvance = AnimationAdvanceOn;
   for (int i = 0; i < 3; ++i) {
     animationFrameBuffer[100] = 0;
