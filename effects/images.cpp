@@ -28,57 +28,74 @@ alignas(64) uint8_t widened[ImageWidth * (BorderHeight + 1)];
 
 enum class Values { Picture, Runs };
 
-// One run stream, read from `in` up to `end`. The value of each form follows
-// the run format; a run that would pass `count` is cut there, so nothing is
-// written past the destination. The input end is checked once per run, never
-// per value: a stream that ends early (damaged, or cut by the pack's end)
-// leaves the rest of the destination at 0 instead of reading past its bytes.
-// Returns the address after the last byte read.
+// One run at `in`, written at dest + total; returns the address after it.
+// The value of each form follows the run format; a run that would pass
+// `count` is cut there, so nothing is written past the destination.
+template <Values kind>
+inline const uint8_t* decodeRun(const uint8_t* in, uint8_t* dest, uint32_t& total,
+                                uint32_t count) {
+  const uint8_t c = *in++;
+  const uint8_t nibble = static_cast<uint8_t>((c >> 2) & 15);
+  uint32_t length;
+  uint8_t value;
+  switch (c >> 6) {
+    case 0:  // 0,0: long run of N
+      length = ((static_cast<uint32_t>(c & 3) << 8) | *in++) + 1;
+      value = kind == Values::Picture ? static_cast<uint8_t>(c & 0x3C) : nibble;
+      break;
+    case 2:  // 1,0: short run of N
+      length = (c & 3u) + 1;
+      value = kind == Values::Picture ? static_cast<uint8_t>(c & 0x3C) : nibble;
+      break;
+    case 3:  // 1,1: run of 0 or 1
+      length = (c & 0x1Fu) + 1;
+      value = static_cast<uint8_t>(kind == Values::Picture ? (c >> 3) & 4 : (c >> 5) & 1);
+      break;
+    default:  // 0,1: long run of a negative delta
+      length = ((static_cast<uint32_t>(c & 3) << 8) | *in++) + 1;
+      value = kind == Values::Picture ? static_cast<uint8_t>(0xC0 | (c & 0x3C))
+                                      : static_cast<uint8_t>(0xF0 | nibble);
+      break;
+  }
+  const uint32_t room = count - total;
+  if (length <= 32 && room >= 32) {
+    // Short runs: 32 bytes in four 8-byte stores; the bytes past the run
+    // are written over by the runs that follow.
+    uint64_t fill = value;
+    fill |= fill << 8;
+    fill |= fill << 16;
+    fill |= fill << 32;
+    uint8_t* out = dest + total;
+    std::memcpy(out, &fill, 8);
+    std::memcpy(out + 8, &fill, 8);
+    std::memcpy(out + 16, &fill, 8);
+    std::memcpy(out + 24, &fill, 8);
+  } else {
+    std::memset(dest + total, value, length < room ? length : room);
+  }
+  total += length;
+  return in;
+}
+
+// One run stream of `count` values, read from `in` and never at or past
+// `end`. A stream that ends early (damaged, or cut by the pack's end) leaves
+// the rest of the destination at 0. Returns the address after the last byte
+// read.
 template <Values kind>
 const uint8_t* decode(const uint8_t* in, const uint8_t* end, uint8_t* dest, uint32_t count) {
   uint32_t total = 0;
+  // A run takes at most two bytes and writes at least one value: with two
+  // bytes of input for every value still to come, the input cannot end
+  // before the count does, and the runs need no check of their own. That is
+  // so for every stream of the show but where the pack's end is near.
+  if (static_cast<uint64_t>(end - in) >= 2 * uint64_t{count}) {
+    while (total < count) in = decodeRun<kind>(in, dest, total, count);
+    return in;
+  }
+  // Otherwise the input is checked once per run, never per value.
   while (total < count && in < end) {
-    const uint8_t c = *in++;
-    if (!(c & 0x80) && in == end) break;  // a long form whose count byte is missing
-    const uint8_t nibble = static_cast<uint8_t>((c >> 2) & 15);
-    uint32_t length;
-    uint8_t value;
-    switch (c >> 6) {
-      case 0:  // 0,0: long run of N
-        length = ((static_cast<uint32_t>(c & 3) << 8) | *in++) + 1;
-        value = kind == Values::Picture ? static_cast<uint8_t>(c & 0x3C) : nibble;
-        break;
-      case 2:  // 1,0: short run of N
-        length = (c & 3u) + 1;
-        value = kind == Values::Picture ? static_cast<uint8_t>(c & 0x3C) : nibble;
-        break;
-      case 3:  // 1,1: run of 0 or 1
-        length = (c & 0x1Fu) + 1;
-        value = static_cast<uint8_t>(kind == Values::Picture ? (c >> 3) & 4 : (c >> 5) & 1);
-        break;
-      default:  // 0,1: long run of a negative delta
-        length = ((static_cast<uint32_t>(c & 3) << 8) | *in++) + 1;
-        value = kind == Values::Picture ? static_cast<uint8_t>(0xC0 | (c & 0x3C))
-                                        : static_cast<uint8_t>(0xF0 | nibble);
-        break;
-    }
-    const uint32_t room = count - total;
-    if (length <= 32 && room >= 32) {
-      // Short runs: 32 bytes in four 8-byte stores; the bytes past the run
-      // are written over by the runs that follow.
-      uint64_t fill = value;
-      fill |= fill << 8;
-      fill |= fill << 16;
-      fill |= fill << 32;
-      uint8_t* out = dest + total;
-      std::memcpy(out, &fill, 8);
-      std::memcpy(out + 8, &fill, 8);
-      std::memcpy(out + 16, &fill, 8);
-      std::memcpy(out + 24, &fill, 8);
-    } else {
-      std::memset(dest + total, value, length < room ? length : room);
-    }
-    total += length;
+    if (!(*in & 0x80) && end - in < 2) break;  // a long form whose count byte is missing
+    in = decodeRun<kind>(in, dest, total, count);
   }
   if (total < count) std::memset(dest + total, 0, count - total);
   return in;
