@@ -80,6 +80,7 @@ struct BenchShow {
     uint8_t* pack = platform::allocHigh(data::PackBytes);
     for (uint32_t i = 0; i < data::PackBytes; ++i) pack[i] = static_cast<uint8_t>(rng());
     for (int i = 0; i < data::ResourceCount; ++i) packResource[i] = pack + data::ResourceOffsets[i];
+    packEnd = pack + data::PackBytes;
     // Displacement: a slight zoom toward the centre.
     for (int r = 0; r < 100; ++r) {
       for (int c = 0; c < 160; ++c) {

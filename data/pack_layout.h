@@ -21,6 +21,10 @@ constexpr uint32_t resourceBytes(int resource) {
   return ResourceOffsets[resource + 1] - ResourceOffsets[resource];
 }
 
+// The resources that are animations (a frame count and a table of frame
+// offsets, then run streams).
+inline constexpr std::array<int, 5> AnimationResources = {7, 10, 11, 12, 14};
+
 // The program's own file, by its DOS name, and the length of the module at
 // its end, counted back from the end of the file.
 inline constexpr const char* ProgramFileName = "tuvrik.exe";

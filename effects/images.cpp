@@ -1,5 +1,6 @@
 #include "effects/images.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "data/sequence_offsets.h"
@@ -27,94 +28,149 @@ alignas(64) uint8_t widened[ImageWidth * (BorderHeight + 1)];
 
 enum class Values { Picture, Runs };
 
-// One run stream. The value of each form follows the run format; a
-// run that would pass `count` is cut there, so nothing is written past the
-// destination. Returns the address after the last byte read.
+// One run at `in`, written at dest + total; returns the address after it.
+// The value of each form follows the run format; a run that would pass
+// `count` is cut there, so nothing is written past the destination.
 template <Values kind>
-const uint8_t* decode(const uint8_t* in, uint8_t* dest, uint32_t count) {
-  uint32_t total = 0;
-  do {
-    const uint8_t c = *in++;
-    const uint8_t nibble = static_cast<uint8_t>((c >> 2) & 15);
-    uint32_t length;
-    uint8_t value;
-    switch (c >> 6) {
-      case 0:  // 0,0: long run of N
-        length = ((static_cast<uint32_t>(c & 3) << 8) | *in++) + 1;
-        value = kind == Values::Picture ? static_cast<uint8_t>(c & 0x3C) : nibble;
-        break;
-      case 2:  // 1,0: short run of N
-        length = (c & 3u) + 1;
-        value = kind == Values::Picture ? static_cast<uint8_t>(c & 0x3C) : nibble;
-        break;
-      case 3:  // 1,1: run of 0 or 1
-        length = (c & 0x1Fu) + 1;
-        value = static_cast<uint8_t>(kind == Values::Picture ? (c >> 3) & 4 : (c >> 5) & 1);
-        break;
-      default:  // 0,1: long run of a negative delta
-        length = ((static_cast<uint32_t>(c & 3) << 8) | *in++) + 1;
-        value = kind == Values::Picture ? static_cast<uint8_t>(0xC0 | (c & 0x3C))
-                                        : static_cast<uint8_t>(0xF0 | nibble);
-        break;
-    }
-    const uint32_t room = count - total;
-    if (length <= 32 && room >= 32) {
-      // Short runs: 32 bytes in four 8-byte stores; the bytes past the run
-      // are written over by the runs that follow.
-      uint64_t fill = value;
-      fill |= fill << 8;
-      fill |= fill << 16;
-      fill |= fill << 32;
-      uint8_t* out = dest + total;
-      std::memcpy(out, &fill, 8);
-      std::memcpy(out + 8, &fill, 8);
-      std::memcpy(out + 16, &fill, 8);
-      std::memcpy(out + 24, &fill, 8);
-    } else {
-      std::memset(dest + total, value, length < room ? length : room);
-    }
-    total += length;
-  } while (total < count);
+inline const uint8_t* decodeRun(const uint8_t* in, uint8_t* dest, uint32_t& total,
+                                uint32_t count) {
+  const uint8_t c = *in++;
+  const uint8_t nibble = static_cast<uint8_t>((c >> 2) & 15);
+  uint32_t length;
+  uint8_t value;
+  switch (c >> 6) {
+    case 0:  // 0,0: long run of N
+      length = ((static_cast<uint32_t>(c & 3) << 8) | *in++) + 1;
+      value = kind == Values::Picture ? static_cast<uint8_t>(c & 0x3C) : nibble;
+      break;
+    case 2:  // 1,0: short run of N
+      length = (c & 3u) + 1;
+      value = kind == Values::Picture ? static_cast<uint8_t>(c & 0x3C) : nibble;
+      break;
+    case 3:  // 1,1: run of 0 or 1
+      length = (c & 0x1Fu) + 1;
+      value = static_cast<uint8_t>(kind == Values::Picture ? (c >> 3) & 4 : (c >> 5) & 1);
+      break;
+    default:  // 0,1: long run of a negative delta
+      length = ((static_cast<uint32_t>(c & 3) << 8) | *in++) + 1;
+      value = kind == Values::Picture ? static_cast<uint8_t>(0xC0 | (c & 0x3C))
+                                      : static_cast<uint8_t>(0xF0 | nibble);
+      break;
+  }
+  const uint32_t room = count - total;
+  if (length <= 32 && room >= 32) {
+    // Short runs: 32 bytes in four 8-byte stores; the bytes past the run
+    // are written over by the runs that follow.
+    uint64_t fill = value;
+    fill |= fill << 8;
+    fill |= fill << 16;
+    fill |= fill << 32;
+    uint8_t* out = dest + total;
+    std::memcpy(out, &fill, 8);
+    std::memcpy(out + 8, &fill, 8);
+    std::memcpy(out + 16, &fill, 8);
+    std::memcpy(out + 24, &fill, 8);
+  } else {
+    std::memset(dest + total, value, length < room ? length : room);
+  }
+  total += length;
   return in;
+}
+
+// One run stream of `count` values, read from `in` and never at or past
+// `end`. A stream that ends early (damaged, or cut by the pack's end) leaves
+// the rest of the destination at 0. Returns the address after the last byte
+// read.
+template <Values kind>
+const uint8_t* decode(const uint8_t* in, const uint8_t* end, uint8_t* dest, uint32_t count) {
+  uint32_t total = 0;
+  // A run takes at most two bytes and writes at least one value: with two
+  // bytes of input for every value still to come, the input cannot end
+  // before the count does, and the runs need no check of their own. That is
+  // so for every stream of the show but where the pack's end is near.
+  if (static_cast<uint64_t>(end - in) >= 2 * uint64_t{count}) {
+    while (total < count) in = decodeRun<kind>(in, dest, total, count);
+    return in;
+  }
+  // Otherwise the input is checked once per run, never per value.
+  while (total < count && in < end) {
+    if (!(*in & 0x80) && end - in < 2) break;  // a long form whose count byte is missing
+    in = decodeRun<kind>(in, dest, total, count);
+  }
+  if (total < count) std::memset(dest + total, 0, count - total);
+  return in;
+}
+
+uint32_t word32(const uint8_t* at) {
+  return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
+}
+
+// Where the offset of frame f lies in an animation resource: frame 0's at 4,
+// frame f's at 8 + 4f (the field at 8 is not read).
+uint64_t frameOffsetField(uint32_t frame) {
+  return frame == 0 ? 4 : 8 + 4 * uint64_t{frame};
 }
 
 }  // namespace
 
 void decodeImage(const uint8_t* resource, uint8_t* image) {
-  if (!resource) return;
+  // The runs are read no further than the pack's end.
+  const uint32_t available = packBytesFrom(resource);
+  if (available < 5) return;
   const uint32_t size = resource[3] | (static_cast<uint32_t>(resource[4]) << 8);
   // Runs are decoded to the stored size; nothing goes past the image's end.
   const uint32_t count = size < ImagePixels ? size : ImagePixels;
   if (count == 0) return;
-  decode<Values::Picture>(resource + 5, image, count);
+  decode<Values::Picture>(resource + 5, resource + available, image, count);
 }
 
-const uint8_t* decodeRuns(const uint8_t* stream, uint8_t* dest, uint32_t count) {
-  return decode<Values::Runs>(stream, dest, count);
+const uint8_t* decodeRuns(const uint8_t* stream, const uint8_t* streamEnd, uint8_t* dest,
+                          uint32_t count) {
+  return decode<Values::Runs>(stream, streamEnd, dest, count);
+}
+
+bool animationFitsIn(const uint8_t* resource, uint32_t bytes) {
+  if (bytes < 8) return false;
+  const uint32_t frames = word32(resource);
+  if (frames == 0) return false;
+  const uint64_t tableEnd = frameOffsetField(frames - 1) + 4;
+  if (tableEnd > bytes) return false;
+  for (uint32_t f = 0; f < frames; ++f) {
+    if (word32(resource + frameOffsetField(f)) >= bytes) return false;
+  }
+  return true;
 }
 
 void stepAnimation() {
   const uint8_t* resource = animationResource;
-  if (!resource) return;
+  // Every offset the resource holds is followed only as far as the pack's
+  // end: a frame whose offset or table entry lies outside decodes as an empty
+  // stream.
+  const uint32_t available = packBytesFrom(resource);
+  if (available == 0) return;
   // A cue handler's store of animationFrame = 0 must not fall inside the
   // step's read, decode and update.
   platform::disableInterrupts();
   if (animationAdvance == AnimationAdvanceOn) {
-    auto word = [resource](uint32_t at) {
-      return resource[at] | (resource[at + 1] << 8) | (resource[at + 2] << 16) |
-             (static_cast<uint32_t>(resource[at + 3]) << 24);
+    constexpr uint32_t Outside = UINT32_MAX;
+    auto word = [resource, available](uint64_t at) {
+      return at + 4 <= available ? word32(resource + at) : Outside;
     };
     const uint32_t frames = word(0);
     // A frame number left over from another animation, past this one's
     // count, starts this one from its key frame rather than reading past
     // its offset table.
     const uint32_t frame = animationFrame < frames ? animationFrame : 0;
+    const uint32_t offset = word(frameOffsetField(frame));
+    const uint8_t* stream = resource + (offset < available ? offset : available);
+    const uint8_t* end = resource + available;
     if (frame == 0) {
-      decodeRuns(resource + word(4), animationFrameBuffer, AnimationPixels);
+      decodeRuns(stream, end, animationFrameBuffer, AnimationPixels);
     } else {
-      decodeRuns(resource + word(8 + 4 * frame), animationDeltaBuffer, AnimationPixels);
+      decodeRuns(stream, end, animationDeltaBuffer, AnimationPixels);
       for (int p = 0; p < AnimationPixels; ++p) {
-        animationFrameBuffer[p] = static_cast<uint8_t>(animationFrameBuffer[p] - animationDeltaBuffer[p]);
+        animationFrameBuffer[p] =
+            static_cast<uint8_t>(animationFrameBuffer[p] - animationDeltaBuffer[p]);
       }
     }
     // The frame count is at least 1; a count of 0 is taken as 1.
@@ -167,9 +223,13 @@ void upscaleFrame(const uint8_t* frame, uint8_t* image) {
 
 void showSequenceFrame() {
   const uint8_t* resource = packResource[8];
-  if (!resource) return;
+  // The stream is read no further than the pack's end.
+  const uint32_t available = packBytesFrom(resource);
+  if (available == 0) return;
   const uint32_t index = sequenceIndex < data::SequenceImages ? sequenceIndex : 0;
-  decodeRuns(resource + data::SequenceOffsets[index], animationFrameBuffer, SequencePixels);
+  const uint32_t offset = data::SequenceOffsets[index];
+  decodeRuns(resource + (offset < available ? offset : available), resource + available,
+             animationFrameBuffer, SequencePixels);
   const uint8_t* in = animationFrameBuffer;
   uint8_t* top = overlayImage;
   for (int r = 0; r < 100; ++r) {

@@ -22,17 +22,25 @@ extern uint32_t sequenceIndex;
 alignas(64) extern uint8_t animationFrameBuffer[SequencePixels];
 alignas(64) extern uint8_t animationDeltaBuffer[AnimationPixels];
 
-// Decodes a picture resource (3 bytes skipped, 16-bit size, runs) into a
-// 320 x 200 image as intensities 4 * N; writes at most 64,000 bytes.
+// Decodes a picture resource of the pack (3 bytes skipped, 16-bit size,
+// runs) into a 320 x 200 image as intensities 4 * N; writes at most 64,000
+// bytes and reads nothing past the pack's end.
 void decodeImage(const uint8_t* resource, uint8_t* image);
-// Decodes `count` 4-bit values and deltas from a run stream; returns the
-// address after the last run read.
-const uint8_t* decodeRuns(const uint8_t* stream, uint8_t* dest, uint32_t count);
-// One step of animationResource into overlayImage.
+// Decodes `count` 4-bit values and deltas from the run stream that lies
+// between `stream` and `streamEnd`; values the stream does not reach are 0.
+// Returns the address after the last run read.
+const uint8_t* decodeRuns(const uint8_t* stream, const uint8_t* streamEnd, uint8_t* dest,
+                          uint32_t count);
+// Whether an animation resource of `bytes` bytes holds a frame count of at
+// least 1, an offset table that ends inside it and frame offsets that lie
+// inside it.
+bool animationFitsIn(const uint8_t* resource, uint32_t bytes);
+// One step of animationResource (a resource of the pack) into overlayImage.
 void stepAnimation();
 // 4 x 4 linear enlargement of a 78 x 48 frame of values 0..15.
 void upscaleFrame(const uint8_t* frame, uint8_t* image);
-// Image sequenceIndex of resource 8, doubled into overlayImage.
+// Image sequenceIndex of resource 8, doubled into overlayImage; reads nothing
+// past the pack's end.
 void showSequenceFrame();
 
 }  // namespace effects

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "data/pack_layout.h"
 #include "effects/resources.h"
 #include "platform/extender.h"
 
@@ -30,6 +31,9 @@ void clearImageBuffers() {
   std::memset(frameImage, 0, sizeof frameImage);
   std::memset(overlayImage, 0, sizeof overlayImage);
 }
+
+// The displacement map is read whole from the start of the pack.
+static_assert(data::resourceBytes(0) >= 2 * LayerCells);
 
 void composeFeedback() {
   const uint8_t* map = packResource[0];

@@ -10,6 +10,13 @@ namespace effects {
 inline constexpr int ResourceCount = 20;
 // Address of each resource of the pack in memory; set by the loader.
 extern uint8_t* packResource[ResourceCount];
+// The first byte after the pack in memory (the pack starts at
+// packResource[0]); set by the loader.
+extern const uint8_t* packEnd;
+// How many bytes of the pack lie from `at` to its end; 0 when `at` is not
+// inside the pack. The routines that follow offsets held in the pack bound
+// their reads with it, so a damaged pack cannot make them read outside it.
+uint32_t packBytesFrom(const uint8_t* at);
 
 inline constexpr uint32_t BlendCubeBytes = 262'144;   // 64 x 64 x 64
 inline constexpr uint32_t NoiseFramesBytes = 320'000;  // five frames of 320 x 200

@@ -1,5 +1,6 @@
 #include "effects/rotozoom.h"
 
+#include "data/pack_layout.h"
 #include "effects/layers.h"
 #include "effects/resources.h"
 #include "effects/tables.h"
@@ -74,6 +75,15 @@ inline uint8_t clampAdd(uint8_t cell, uint8_t t) {
   const uint32_t sum = static_cast<uint32_t>(cell) + t;
   return static_cast<uint8_t>(sum < 63 ? sum : 63);
 }
+
+// The rotozoom's textures and the map layers are whole windows at fixed
+// places of the pack: the loader keeps all of the pack's bytes, so each window
+// lies inside it whatever the pack holds.
+static_assert(data::resourceBytes(9) >= 3 * UvPlaneBytes);
+static_assert(data::ResourceOffsets[2] + TextureBytes <= data::PackBytes);
+static_assert(data::ResourceOffsets[13] + TextureBytes <= data::PackBytes);
+static_assert(data::ResourceOffsets[14] + TextureBytes <= data::PackBytes);
+static_assert(data::ResourceOffsets[15] + TextureBytes <= data::PackBytes);
 
 // (texel >> n) - S as an 8-bit difference; 0 if its top bit is set.
 inline uint8_t minusShade(uint8_t value, uint8_t shade) {

@@ -17,6 +17,7 @@ void resetEffectsState() {
   // The layer buffers and the loader's tables.
   clearImageBuffers();
   for (uint8_t*& resource : packResource) resource = nullptr;
+  packEnd = nullptr;
   BlendCube = nullptr;
   noiseFrames = nullptr;
   textTexture = nullptr;

@@ -1,7 +1,10 @@
 #include "platform/dos.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 
@@ -149,22 +152,39 @@ std::string lower(std::string_view s) {
 bool Dos::openFile(const char* name) {
   closeFile();
   lastSearch_.clear();
+  lastError_ = DosFileNotFound;
   const std::string_view dosName(name);
   if (!isPlainName(dosName)) return false;
   if (auto alias = files_.aliases.find(upper(dosName)); alias != files_.aliases.end()) {
     lastSearch_.push_back(alias->second);
-    file_ = std::fopen(alias->second.c_str(), "rb");
-    return file_ != nullptr;
+    return openPath(alias->second);
   }
   for (const std::string& dir : files_.searchDirectories) {
     for (const std::string& candidate : {std::string(dosName), lower(dosName)}) {
       const std::string path = dir + "/" + candidate;
       if (lastSearch_.empty() || lastSearch_.back() != path) lastSearch_.push_back(path);
-      file_ = std::fopen(path.c_str(), "rb");
-      if (file_) return true;
+      if (openPath(path)) return true;
+      if (lastError_ != DosFileNotFound) return false;
     }
   }
   return false;
+}
+
+bool Dos::openPath(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    lastError_ = errno == ENOENT || errno == ENOTDIR ? DosFileNotFound : DosAccessDenied;
+    return false;
+  }
+  // The host opens a directory for reading as if it were a file; DOS does not.
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::fclose(file);
+    lastError_ = DosAccessDenied;
+    return false;
+  }
+  file_ = file;
+  return true;
 }
 
 void Dos::closeFile() {

@@ -69,8 +69,14 @@ class Dos {
   uint8_t readKeyNoEcho();
 
   // Function 3Dh. Only plain names are accepted: a name cannot reach outside
-  // the directories the machine searches.
+  // the directories the machine searches. The first directory that holds the
+  // name decides: an entry there that is not a regular file (a directory, a
+  // device) or cannot be read is refused with access denied, as DOS refuses
+  // to open a directory, and the search ends there.
   bool openFile(const char* name);
+  // Function 59h: the error code of the last failed open (DosFileNotFound or
+  // DosAccessDenied).
+  uint16_t extendedError() const { return lastError_; }
   void closeFile();
   // Function 42h: method 0, 1, 2 from start, current, end; returns the new
   // position, or -1 when there is no open file or the position would be negative.
@@ -97,7 +103,11 @@ class Dos {
   Vga& vga_;
   FileSystemConfig files_;
   Console* console_ = nullptr;
+  // Opens `path` if it is a regular file; sets lastError_ when it is not.
+  bool openPath(const std::string& path);
+
   std::FILE* file_ = nullptr;
+  uint16_t lastError_ = 0;
   std::vector<std::string> lastSearch_;
   bool videoModeSet_ = false;
 };

@@ -127,6 +127,9 @@ uint8_t readKeyNoEcho() {
 bool openFile(const char* name) {
   return machine().dos.openFile(name);
 }
+uint16_t extendedError() {
+  return machine().dos.extendedError();
+}
 void closeFile() {
   machine().dos.closeFile();
 }

@@ -65,6 +65,10 @@ void printDosString(const char* text);       // up to '$'
 void printDosErrorString(const char* text);  // up to '$', to standard error
 uint8_t readKeyNoEcho();
 bool openFile(const char* name);
+// Function 59h: why the last open failed.
+inline constexpr uint16_t DosFileNotFound = 2;
+inline constexpr uint16_t DosAccessDenied = 5;
+uint16_t extendedError();
 void closeFile();
 int64_t seekFile(int method, int32_t offset);
 int64_t fileSize();

@@ -40,7 +40,7 @@ constexpr auto BiosIrqHandlers = biosHandlers(std::make_integer_sequence<int, 16
 Machine::Machine(const MachineConfig& config, std::unique_ptr<Clock> clock)
     : clock_(std::move(clock)),
       config_(config),
-      memory(config.conventionalPoolBytes, config.extendedPoolBytes),
+      memory(config.conventionalPoolBytes, config.extendedPoolBytes, config.blockGuardBytes),
       pit(*clock_),
       vga(memory, *clock_),
       dos(memory, vga, config.files),

@@ -39,6 +39,9 @@ namespace platform {
 struct MachineConfig {
   uint32_t conventionalPoolBytes = 512 * 1024;
   uint32_t extendedPoolBytes = 16 * 1024 * 1024;
+  // Unused bytes after every extended-memory block, for tests that catch a
+  // read past a block's end under AddressSanitizer (see Memory).
+  uint32_t blockGuardBytes = 0;
   int fps = 70;  // passes of the main loop per second; 0 = unpaced
   std::vector<std::string> environment;  // NAME=VALUE, as the host has them
   FileSystemConfig files;

@@ -1,5 +1,7 @@
 #include "platform/memory.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,15 +17,20 @@ namespace {
 }
 }  // namespace
 
-Memory::Memory(uint32_t lowPoolBytes, uint32_t extendedPoolBytes)
+Memory::Memory(uint32_t lowPoolBytes, uint32_t extendedPoolBytes, uint32_t blockGuardBytes)
     : size_(MemoryLayout::Extended + extendedPoolBytes),
       bytes_(std::make_unique<uint8_t[]>(size_)),
       lowNext_(MemoryLayout::LowPool),
       lowEnd_(MemoryLayout::LowPool +
               std::min(lowPoolBytes, MemoryLayout::LowPoolLimit - MemoryLayout::LowPool)),
       highNext_(MemoryLayout::Extended),
-      highEnd_(size_) {
+      highEnd_(size_),
+      blockGuardBytes_(blockGuardBytes) {
   std::memset(bytes_.get(), 0, size_);
+}
+
+Memory::~Memory() {
+  ASAN_UNPOISON_MEMORY_REGION(bytes_.get(), size_);
 }
 
 uint8_t* Memory::at(uint32_t linear) {
@@ -59,7 +66,12 @@ uint8_t* Memory::bump(uint8_t* base, uint32_t& next, uint32_t end, uint32_t byte
 uint8_t* Memory::allocLow(uint32_t bytes) { return bump(bytes_.get(), lowNext_, lowEnd_, bytes); }
 
 uint8_t* Memory::allocHigh(uint32_t bytes) {
-  return bump(bytes_.get(), highNext_, highEnd_, bytes);
+  if (blockGuardBytes_ == 0) return bump(bytes_.get(), highNext_, highEnd_, bytes);
+  const uint64_t guarded = uint64_t{bytes} + blockGuardBytes_;
+  if (guarded > UINT32_MAX) return nullptr;
+  uint8_t* block = bump(bytes_.get(), highNext_, highEnd_, static_cast<uint32_t>(guarded));
+  if (block) ASAN_POISON_MEMORY_REGION(block + bytes, bytes_.get() + highNext_ - (block + bytes));
+  return block;
 }
 
 }  // namespace platform

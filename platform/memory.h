@@ -29,8 +29,15 @@ struct MemoryLayout {
 
 class Memory {
  public:
-  // `lowPoolBytes` is capped to what fits below video memory.
-  Memory(uint32_t lowPoolBytes, uint32_t extendedPoolBytes);
+  // `lowPoolBytes` is capped to what fits below video memory. With
+  // `blockGuardBytes`, every extended-memory block is followed by that many
+  // unused bytes, which (with the block's rounding) AddressSanitizer is told
+  // are not to be touched: tests use it to catch a read past a block's end,
+  // which would otherwise land unseen in the next block.
+  Memory(uint32_t lowPoolBytes, uint32_t extendedPoolBytes, uint32_t blockGuardBytes = 0);
+  ~Memory();
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
 
   uint8_t* at(uint32_t linear);  // aborts on an address outside the machine
   const uint8_t* at(uint32_t linear) const;
@@ -50,6 +57,7 @@ class Memory {
   uint32_t size_;
   std::unique_ptr<uint8_t[]> bytes_;
   uint32_t lowNext_, lowEnd_, highNext_, highEnd_;
+  uint32_t blockGuardBytes_;
 };
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #include "show/loader.h"
 
 #include <cstring>
+#include <string>
 
 #include "data/pack_layout.h"
+#include "effects/images.h"
 #include "effects/resources.h"
 #include "platform/extender.h"
 #include "show/program.h"
@@ -19,11 +21,30 @@ uint8_t* allocOrFail(uint32_t bytes) {
   return block;
 }
 
-// A file the show cannot do without is missing or too short: say which, and
-// where it was looked for, and end before graphics mode.
+// A file the show cannot do without is missing, too short or not what the
+// show expects: say which, and end before graphics mode.
 [[noreturn]] void missingFile(const char* message) {
   platform::printDosErrorString(message);
   exitToDos(1);
+}
+
+// Bytes past the pack's end that a pack file may carry (padding, a signature
+// added by an archiver): the resources lie at fixed offsets from its start,
+// so they are never read. A file longer than that is some other file.
+constexpr int64_t PackSlackBytes = 65'536;
+
+// The offsets the pack holds itself are checked once here, so that a damaged
+// pack is refused by name before the show starts; the decoders still bound
+// every read by the pack's end.
+void checkPackOffsets() {
+  for (int resource : data::AnimationResources) {
+    if (!effects::animationFitsIn(effects::packResource[resource], data::resourceBytes(resource))) {
+      const std::string message = "brazmol.dat is damaged: animation resource " +
+                                  std::to_string(resource) +
+                                  " has a frame count or frame offsets that do not fit it.\r\n$";
+      missingFile(message.c_str());
+    }
+  }
 }
 
 }  // namespace
@@ -38,6 +59,12 @@ void outOfMemory() {
 
 void loadResourcePack() {
   if (!platform::openFile(data::PackFileName)) {
+    // DOS refuses to open a directory (or a file it may not read) as a file.
+    if (platform::extendedError() == platform::DosAccessDenied) {
+      missingFile(
+          "brazmol.dat is not the show's pack: it is a directory, or a file that cannot be "
+          "read.\r\n$");
+    }
     missingFile(
         "Cannot open brazmol.dat: it was looked for in the current directory, beside the "
         "program and in its data folder.\r\n$");
@@ -49,13 +76,22 @@ void loadResourcePack() {
     platform::closeFile();
     missingFile("brazmol.dat is too short: the show needs all of its 1,105,917 bytes.\r\n$");
   }
-  const uint32_t bytes = size > UINT32_MAX - 16 ? UINT32_MAX - 16 : static_cast<uint32_t>(size);
-  uint8_t* pack = allocOrFail(bytes);
-  platform::readFile(pack, bytes);
+  if (size - data::PackBytes > PackSlackBytes) {
+    platform::closeFile();
+    missingFile(
+        "brazmol.dat is not the show's pack: it is far longer than the pack's 1,105,917 "
+        "bytes.\r\n$");
+  }
+  // Only the pack's own bytes are kept, whatever the file's length.
+  uint8_t* pack = allocOrFail(data::PackBytes);
+  const int64_t read = platform::readFile(pack, data::PackBytes);
   platform::closeFile();
+  if (read != data::PackBytes) missingFile("brazmol.dat could not be read whole.\r\n$");
   for (int i = 0; i < data::ResourceCount; ++i) {
     effects::packResource[i] = pack + data::ResourceOffsets[i];
   }
+  effects::packEnd = pack + data::PackBytes;
+  checkPackOffsets();
 
   effects::BlendCube = allocOrFail(effects::BlendCubeBytes);
   effects::buildBlendCube();

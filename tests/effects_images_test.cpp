@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "data/pack_layout.h"
@@ -18,8 +20,14 @@ using testing_support::ShowFixture;
 
 std::vector<uint8_t> decodedRuns(std::vector<uint8_t> stream, uint32_t count) {
   std::vector<uint8_t> out(count + 4, 0xEE);
-  decodeRuns(stream.data(), out.data(), count);
+  decodeRuns(stream.data(), stream.data() + stream.size(), out.data(), count);
   return out;
+}
+
+// Copies a resource's bytes into the fixture's pack at resource `i`.
+const uint8_t* inPack(ShowFixture& f, int i, const std::vector<uint8_t>& bytes) {
+  std::copy(bytes.begin(), bytes.end(), f.resource(i));
+  return f.resource(i);
 }
 
 // A picture resource: 3 unread bytes, the size, the runs.
@@ -53,15 +61,54 @@ TEST(RunDecoding, TheFourFormsAsDecodeRuns) {
   EXPECT_EQ(decodedRuns({0xDF}, 3), (std::vector<uint8_t>{0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
 }
 
+TEST(RunDecoding, AStreamThatEndsEarlyStopsAtItsEndAndLeavesZeros) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;  // exactly the stream's bytes, nothing after them
+    uint32_t count;
+    std::vector<uint8_t> expected;  // count values, then the 4 bytes past them untouched
+    size_t consumed;
+  } cases[] = {
+      {"no bytes at all", {}, 4, {0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}, 0},
+      {"short runs, then the end",
+       {0xE1, 0x8B},
+       8,
+       {1, 1, 2, 2, 2, 2, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE},
+       2},
+      {"a long run, then a long form without its count byte",
+       {0x04, 0x02, 0x08},
+       6,
+       {1, 1, 1, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE},
+       2},
+      {"a lone negative long form", {0x7F}, 2, {0, 0, 0xEE, 0xEE, 0xEE, 0xEE}, 0},
+      {"a lone short form is still a whole run", {0xEB}, 3, {1, 1, 1, 0xEE, 0xEE, 0xEE, 0xEE}, 1},
+      {"a run past the count stops the stream there",
+       {0x3C, 0xFF, 0xE0},
+       3,
+       {15, 15, 15, 0xEE, 0xEE, 0xEE, 0xEE},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A heap block of exactly the stream's length: a read past it is a
+    // finding under AddressSanitizer.
+    auto stream = std::make_unique<uint8_t[]>(c.stream.size() + 1);
+    std::copy(c.stream.begin(), c.stream.end(), stream.get());
+    const uint8_t* end = stream.get() + c.stream.size();
+    std::vector<uint8_t> out(c.count + 4, 0xEE);
+    const uint8_t* after = decodeRuns(stream.get(), end, out.data(), c.count);
+    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(static_cast<size_t>(after - stream.get()), c.consumed);
+  }
+}
+
 TEST(RunDecoding, DecodeImageGivesIntensitiesAndStopsAtItsSize) {
   ShowFixture f;
   std::memset(overlayImage, 0x55, ImagePixels);
-  auto r = picture(13, {0xC5, 0xE0, 0x8B, 0x3C, 0x01});
-  decodeImage(r.data(), overlayImage);
+  decodeImage(inPack(f, 3, picture(13, {0xC5, 0xE0, 0x8B, 0x3C, 0x01})), overlayImage);
   const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 4, 8, 8, 8, 8, 60, 60, 0x55};
   EXPECT_EQ(std::vector<uint8_t>(overlayImage, overlayImage + 14), expected);
-  auto negative = picture(1024, {0x7F, 0xFF});
-  decodeImage(negative.data(), frameImage);
+  decodeImage(inPack(f, 4, picture(1024, {0x7F, 0xFF})), frameImage);
   EXPECT_EQ(frameImage[0], 0xFC);
   EXPECT_EQ(frameImage[1023], 0xFC);
   EXPECT_EQ(frameImage[1024], 0);
@@ -72,11 +119,37 @@ TEST(RunDecoding, AFullPictureFillsTheImageAndNothingPastIt) {
   std::vector<uint8_t> runs;
   for (int i = 0; i < 62; ++i) runs.insert(runs.end(), {0x13, 0xFF});  // 62 * 1024 of 16
   runs.insert(runs.end(), {0x23, 0x7F});  // 896 + 1 ... total 63,488 + 896 = 64,384 > 64,000
-  auto r = picture(64000, runs);
-  decodeImage(r.data(), overlayImage);
+  decodeImage(inPack(f, 5, picture(64000, runs)), overlayImage);
   EXPECT_EQ(overlayImage[0], 16);
   EXPECT_EQ(overlayImage[63487], 16);
   EXPECT_EQ(overlayImage[63999], 32);
+}
+
+TEST(RunDecoding, PicturesStopAtThePacksEnd) {
+  // Pictures 16..19 lie near the pack's end. Runs of one 4 in two bytes
+  // would need 128,000 bytes for the 64,000 pixels; from each picture the
+  // pack holds fewer, so the picture ends where the pack does, the rest at 0.
+  // The fixture's guard after the pack catches a read past it.
+  // Where the bytes left are odd in number, the last is a long form whose
+  // count byte would lie past the pack.
+  ShowFixture f;
+  for (int resource : {16, 17, 18, 19}) {
+    SCOPED_TRACE(testing::Message() << "picture " << resource);
+    const uint32_t runBytes = data::PackBytes - data::ResourceOffsets[resource] - 5;
+    std::vector<uint8_t> runs(runBytes);
+    for (size_t i = 0; i < runs.size(); ++i) runs[i] = i % 2 ? 0x00 : 0x04;
+    const uint8_t* r = inPack(f, resource, picture(64000, runs));
+    std::memset(frameImage, 0x55, ImagePixels);
+    decodeImage(r, frameImage);
+    const uint32_t whole = runBytes / 2;
+    EXPECT_EQ(std::count(frameImage, frameImage + whole, 4), whole);
+    EXPECT_EQ(std::count(frameImage + whole, frameImage + ImagePixels, 0), ImagePixels - whole);
+  }
+  // Not a resource of the pack: nothing is read or drawn.
+  std::vector<uint8_t> elsewhere = picture(10, {0xC9});
+  std::memset(frameImage, 0x55, ImagePixels);
+  decodeImage(elsewhere.data(), frameImage);
+  EXPECT_EQ(frameImage[0], 0x55);
 }
 
 // An animation resource of F frames, each frame a stream at its offset.
@@ -108,8 +181,7 @@ TEST(Animation, KeyFrameThenDifferencesThenAroundAgain) {
   ShowFixture f;
   // Key frame 5; delta 0xFF (raises by 1: negative form, N = 15); delta 3 (lowers by 3).
   std::vector<uint8_t> lower3 = {0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0E, 0x9F};
-  auto anim = animation({flatFrame(5), flatFrame(15, true), lower3});
-  animationResource = anim.data();
+  animationResource = inPack(f, 10, animation({flatFrame(5), flatFrame(15, true), lower3}));
   animationAdvance = AnimationAdvanceOn;
   animationFrame = 0;
   std::vector<int> values;
@@ -126,8 +198,7 @@ TEST(Animation, KeyFrameThenDifferencesThenAroundAgain) {
 
 TEST(Animation, HoldsWhileAdvanceIsNot20) {
   ShowFixture f;
-  auto anim = animation({flatFrame(5), flatFrame(15, true)});
-  animationResource = anim.data();
+  animationResource = inPack(f, 10, animation({flatFrame(5), flatFrame(15, true)}));
   animationAdvance = AnimationAdvanceOn;
   stepAnimation();
   animationAdvance = 0;
@@ -142,8 +213,7 @@ TEST(Animation, HoldsWhileAdvanceIsNot20) {
 
 TEST(Animation, SingleFrameDecodesItsKeyFrameEveryCall) {
   ShowFixture f;
-  auto anim = animation({flatFrame(9)});
-  animationResource = anim.data();
+  animationResource = inPack(f, 10, animation({flatFrame(9)}));
   animationAdvance = AnimationAdvanceOn;
   for (int i = 0; i < 3; ++i) {
     animationFrameBuffer[100] = 0;
@@ -151,6 +221,108 @@ TEST(Animation, SingleFrameDecodesItsKeyFrameEveryCall) {
     EXPECT_EQ(animationFrameBuffer[100], 9);
     EXPECT_EQ(animationFrame, 0u);
   }
+}
+
+// Writes a 32-bit little-endian value into a resource.
+void put32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+TEST(Animation, OffsetsOutsideThePackGiveEmptyFrames) {
+  // Key frame 5, then deltas that raise by 1, in resource 10; one field is
+  // damaged per case, and the step that reads it decodes an empty stream:
+  // a key frame of 0, or a delta of 0 that holds the frame.
+  struct Case {
+    const char* what;
+    uint32_t field;  // offset in the resource of the damaged 32-bit field
+    uint32_t value;
+    uint32_t startFrame;  // animationFrame before the step
+    int expected;         // frame value after the step
+    uint32_t nextFrame;
+  } cases[] = {
+      {"key frame offset far outside", 4, 0x7FFFFFF0, 0, 0, 1},
+      {"key frame offset just past the pack", 4, data::PackBytes - data::ResourceOffsets[10], 0, 0,
+       1},
+      {"delta offset outside", 12, 0xFFFFFFFF, 1, 5, 2},
+      {"frame count so large its table runs out of the pack", 0, 0xFFFFFFFF, 0x40000000, 5,
+       0x40000001},
+      {"undamaged, for comparison", 0, 3, 1, 6, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowFixture f;
+    uint8_t* r = f.resource(10);
+    inPack(f, 10, animation({flatFrame(5), flatFrame(15, true), flatFrame(15, true)}));
+    animationResource = r;
+    animationAdvance = AnimationAdvanceOn;
+    animationFrame = 0;
+    stepAnimation();  // the key frame, undamaged
+    ASSERT_EQ(animationFrameBuffer[0], 5);
+    put32(r + c.field, c.value);
+    animationFrame = c.startFrame;
+    if (c.startFrame == 0) std::memset(animationFrameBuffer, 9, AnimationPixels);
+    stepAnimation();
+    EXPECT_EQ(animationFrameBuffer[0], c.expected);
+    EXPECT_EQ(animationFrameBuffer[AnimationPixels - 1], c.expected);
+    EXPECT_EQ(animationFrame, c.nextFrame);
+  }
+}
+
+TEST(Animation, AResourceCutByThePacksEndOrOutsideItReadsNothingPastIt) {
+  ShowFixture f;
+  animationAdvance = AnimationAdvanceOn;
+  // The last six bytes of the pack: a frame count of 1 and half an offset.
+  uint8_t* tail = f.pack + data::PackBytes - 6;
+  put32(tail, 1);
+  animationResource = tail;
+  animationFrame = 0;
+  std::memset(animationFrameBuffer, 9, AnimationPixels);
+  stepAnimation();
+  EXPECT_EQ(animationFrameBuffer[0], 0) << "the key frame's offset is not in the pack";
+  EXPECT_EQ(animationFrame, 0u);
+  // An address outside the pack: nothing is read, nothing drawn.
+  std::vector<uint8_t> elsewhere = animation({flatFrame(5)});
+  animationResource = elsewhere.data();
+  std::memset(overlayImage, 0x55, ImagePixels);
+  stepAnimation();
+  EXPECT_EQ(overlayImage[0], 0x55);
+  EXPECT_EQ(animationFrameBuffer[0], 0);
+}
+
+TEST(Animation, FitsInChecksTheCountTheTableAndEveryOffset) {
+  // Three frames in a resource of `bytes` bytes: count at 0, frame 0's offset
+  // at 4, frame f's at 8 + 4f, so the table ends at 20.
+  struct Case {
+    const char* what;
+    uint32_t bytes;
+    uint32_t field;  // 0xFF: no damage
+    uint32_t value;
+    bool fits;
+  } cases[] = {
+      {"as built", 200, 0xFF, 0, true},
+      {"frame count 0", 200, 0, 0, false},
+      {"frame count whose table passes the resource", 200, 0, 49, false},
+      {"frame count whose table ends on the resource's last byte", 200, 0, 48, true},
+      {"key frame offset at the resource's end", 200, 4, 200, false},
+      {"key frame offset on its last byte", 200, 4, 199, true},
+      {"last delta offset outside", 200, 16, 0x80000000, false},
+      {"the unread field at 8 may hold anything", 200, 8, 0xFFFFFFFF, true},
+      {"a resource too short for its table", 19, 0xFF, 0, false},
+      {"a resource too short for a header", 7, 0xFF, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> r(200, 0);
+    put32(&r[0], 3);
+    put32(&r[4], 20);
+    put32(&r[12], 40);
+    put32(&r[16], 60);
+    if (c.field != 0xFF) put32(&r[c.field], c.value);
+    EXPECT_EQ(animationFitsIn(r.data(), c.bytes), c.fits);
+  }
+  // One frame needs only its count and its key frame's offset.
+  std::vector<uint8_t> single = {1, 0, 0, 0, 7, 0, 0, 0};
+  EXPECT_TRUE(animationFitsIn(single.data(), 8));
 }
 
 TEST(Upscaler, EdgeProfileOfAFrameOfAll15) {

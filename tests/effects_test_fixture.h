@@ -24,6 +24,7 @@ struct ShowFixture {
     for (int i = 0; i < data::ResourceCount; ++i) {
       effects::packResource[i] = pack + data::ResourceOffsets[i];
     }
+    effects::packEnd = pack + data::PackBytes;
     effects::BlendCube = platform::allocHigh(effects::BlendCubeBytes);
     effects::buildBlendCube();
     effects::noiseFrames = platform::allocHigh(effects::NoiseFramesBytes);

@@ -1,6 +1,7 @@
 // The machine's devices as the show drives them through their ports.
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -231,6 +232,25 @@ TEST(Memory, PoolsAreBoundedAndAligned) {
   EXPECT_EQ(platform::linearToNear(0xA0000), t.machine.vga.videoMemory());
 }
 
+TEST(Memory, GuardedBlocksAreFollowedByAGapThatSanitizersWatch) {
+  platform::MachineConfig config;
+  config.extendedPoolBytes = 100'000;
+  config.blockGuardBytes = 64;
+  TestMachine t(config);
+  uint8_t* a = platform::allocHigh(10);
+  uint8_t* b = platform::allocHigh(10);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b - a, 80) << "10 bytes and the 64-byte guard, rounded to 16";
+  EXPECT_EQ(platform::allocHigh(100'000 - 80 - 64), nullptr) << "the guard is counted";
+  EXPECT_NE(platform::allocHigh(100'000 - 160 - 64), nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_FALSE(__asan_address_is_poisoned(a + 9));
+  EXPECT_TRUE(__asan_address_is_poisoned(a + 10));
+  EXPECT_TRUE(__asan_address_is_poisoned(a + 79));
+  EXPECT_FALSE(__asan_address_is_poisoned(b));
+#endif
+}
+
 TEST(Extender, RealModeIrqStubTakesOverTheVectorAndGivesTheOldOneBack) {
   TestMachine t;
   const uint32_t before = platform::getRealModeVector(8);
@@ -284,6 +304,33 @@ TEST_F(DosFiles, OpensPlainNamesOnlyInsideTheSearchedDirectories) {
   platform::openFile("missing.dat");
   ASSERT_FALSE(t.machine.dos.lastSearch().empty());
   EXPECT_NE(t.machine.dos.lastSearch().front().find("missing.dat"), std::string::npos);
+}
+
+TEST_F(DosFiles, ADirectoryOrDeviceIsNotOpenedAsAFileAndEndsTheSearch) {
+  // Two searched directories; the first holds "both.dat" as a directory, the
+  // second as a file. The first one found decides.
+  std::filesystem::create_directories(dir / "first" / "both.dat");
+  std::filesystem::create_directories(dir / "second");
+  std::ofstream(dir / "second" / "both.dat") << "x";
+  std::ofstream(dir / "second" / "only.dat") << "x";
+  config.files.searchDirectories = {(dir / "first").string(), (dir / "second").string()};
+  config.files.aliases["DEVICE.EXE"] = "/dev/null";
+  TestMachine t(config);
+  struct Case {
+    const char* name;
+    bool opens;
+    uint16_t error;  // the extended error after a failed open
+  } cases[] = {{"only.dat", true, 0},
+               {"both.dat", false, platform::DosAccessDenied},
+               {"missing.dat", false, platform::DosFileNotFound},
+               {"device.exe", false, platform::DosAccessDenied}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::openFile(c.name), c.opens) << c.name;
+    if (!c.opens) {
+      EXPECT_EQ(platform::extendedError(), c.error) << c.name;
+    }
+  }
+  EXPECT_EQ(platform::fileSize(), -1) << "no file is left open";
 }
 
 TEST_F(DosFiles, SeekSizeAndReadFromTheEnd) {

@@ -38,8 +38,11 @@ class CallbackObserver final : public platform::MachineObserver {
 
 // A machine configuration under which DOS finds the show's files as the
 // build made them: the pack, and the program file with the module at its end.
+// A guard follows every extended-memory block, so that a read past the end of
+// the pack or of a table shows under AddressSanitizer.
 inline platform::MachineConfig showFiles() {
   platform::MachineConfig config;
+  config.blockGuardBytes = 64;
   config.files.searchDirectories = {TUVRIK_PACK_DIR};
   config.files.aliases["TUVRIK.EXE"] = TUVRIK_PROGRAM_FILE;
   return config;
