@@ -4,7 +4,6 @@
 
 #include "data/sequence_offsets.h"
 #include "effects/layers.h"
-#include "effects/palette.h"
 #include "effects/resources.h"
 #include "platform/extender.h"
 
@@ -24,6 +23,13 @@ namespace {
 constexpr int BorderWidth = 80, BorderHeight = 50;
 alignas(64) uint8_t bordered[BorderWidth * BorderHeight];
 alignas(64) uint8_t widened[ImageWidth * (BorderHeight + 1)];
+
+// Lerp4Table[a][b][k] = a + floor((k + 1) * (b - a) / 4) for a, b in 0..63,
+// worked out rather than looked up: the same bytes, in lane arithmetic that
+// the upscaler's passes vectorise.
+inline uint8_t lerp4(int from, int to, int k) {
+  return static_cast<uint8_t>(from + (((k + 1) * (to - from)) >> 2));
+}
 
 enum class Values { Picture, Runs };
 
@@ -114,7 +120,8 @@ void stepAnimation() {
     } else {
       decodeRuns(resource + word(8 + 4 * frame), animationDeltaBuffer, AnimationPixels);
       for (int p = 0; p < AnimationPixels; ++p) {
-        animationFrameBuffer[p] = static_cast<uint8_t>(animationFrameBuffer[p] - animationDeltaBuffer[p]);
+        animationFrameBuffer[p] =
+            static_cast<uint8_t>(animationFrameBuffer[p] - animationDeltaBuffer[p]);
       }
     }
     // The frame count is at least 1; a count of 0 is taken as 1.
@@ -136,29 +143,27 @@ void upscaleFrame(const uint8_t* frame, uint8_t* image) {
   std::memset(bordered, 0, BorderWidth);
   std::memset(bordered + (BorderHeight - 1) * BorderWidth, 0, BorderWidth);
 
-  // 2. Rows: each pair of neighbours gives the four bytes of Lerp4Table[a][b].
-  const uint8_t* lerp = Lerp4Table;
+  // 2. Rows: each pair of neighbours gives the four values of Lerp4Table[a][b].
   for (int y = 0; y < BorderHeight; ++y) {
     const uint8_t* b = bordered + y * BorderWidth;
     uint8_t* m = widened + y * ImageWidth;
     for (int x = 0; x < BorderWidth - 1; ++x) {
-      std::memcpy(m + 4 * x, lerp + ((b[x] & 63u) << 8) + ((b[x + 1] & 63u) << 2), 4);
+      const int from = b[x] & 63, to = b[x + 1] & 63;
+      for (int k = 0; k < 4; ++k) m[4 * x + k] = lerp4(from, to, k);
     }
     std::memset(m + 316, 0, 4);
   }
   std::memset(widened + BorderHeight * ImageWidth, 0, ImageWidth);
 
-  // 3. Columns: four destination rows from each pair of intermediate rows.
+  // 3. Columns: four destination rows from each pair of intermediate rows,
+  // a pass over whole rows that the compiler vectorises.
   uint8_t* out = image;
   for (int y = 0; y < BorderHeight - 1; ++y) {
     const uint8_t* top = widened + y * ImageWidth;
     const uint8_t* bottom = top + ImageWidth;
     for (int x = 0; x < ImageWidth; ++x) {
-      const uint8_t* l = lerp + ((top[x] & 63u) << 8) + ((bottom[x] & 63u) << 2);
-      out[x] = l[0];
-      out[x + ImageWidth] = l[1];
-      out[x + 2 * ImageWidth] = l[2];
-      out[x + 3 * ImageWidth] = l[3];
+      const int from = top[x] & 63, to = bottom[x] & 63;
+      for (int k = 0; k < 4; ++k) out[k * ImageWidth + x] = lerp4(from, to, k);
     }
     out += 4 * ImageWidth;
   }
