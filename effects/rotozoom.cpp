@@ -40,9 +40,11 @@ RotozoomGeometry rotozoomGeometry() {
 
 namespace {
 
+// min(63, cell + t). With both held to 63 first the sum fits in a byte, so
+// the compiler keeps the whole pass in byte lanes.
 inline uint8_t clampAdd(uint8_t cell, uint8_t t) {
-  const uint32_t sum = static_cast<uint32_t>(cell) + t;
-  return static_cast<uint8_t>(sum < 63 ? sum : 63);
+  const uint8_t sum = static_cast<uint8_t>((cell < 63 ? cell : 63) + (t < 63 ? t : 63));
+  return sum < 63 ? sum : 63;
 }
 
 // (texel >> n) - S as an 8-bit difference; 0 if its top bit is set.
@@ -94,10 +96,10 @@ void drawRotozoom(const uint8_t* texture) {
       const uint16_t v = static_cast<uint16_t>(v0 + stepsV[c]);
       row.index[c] = static_cast<uint16_t>((v & 0xFF00u) | (u >> 8));
     }
-    for (int c = 0; c < LayerWidth; ++c) row.texel[c] = texture[row.index[c]];
-    for (int c = 0; c < LayerWidth; ++c) {
-      cell[c] = clampAdd(cell[c], static_cast<uint8_t>(row.texel[c] >> shift));
-    }
+    // The shift goes with the fetch: byte lanes have no shift of their own.
+    for (int c = 0; c < LayerWidth; ++c)
+      row.texel[c] = static_cast<uint8_t>(texture[row.index[c]] >> shift);
+    for (int c = 0; c < LayerWidth; ++c) cell[c] = clampAdd(cell[c], row.texel[c]);
     cell += LayerWidth;
     rowU = static_cast<uint16_t>(rowU + g.eu);
     rowV = static_cast<uint16_t>(rowV + g.ev);
