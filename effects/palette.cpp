@@ -72,16 +72,9 @@ void blendEffectPalette(uint8_t k) {
 
 void blendImages() {
   if (!BlendCube) return;
-  // The cube's entry worked out in place: BlendCube[a][b][k] = a + floor((k +
-  // 1) * (b - a) / 64), the same bytes as the table that buildBlendCube steps
-  // out, but as 16-bit lane arithmetic the compiler vectorises instead of one
-  // dependent load per pixel. The images hold 0..63; the masks take a stray
-  // value to the entry that the table lookup has always used for it.
   const int weight = (blendAmount & 63) + 1;
   for (int p = 0; p < ImagePixels; ++p) {
-    const int a = frameImage[p] & 63;
-    const int b = overlayImage[p] & 63;
-    overlayImage[p] = static_cast<uint8_t>(a + ((weight * (b - a)) >> 6));
+    overlayImage[p] = blendEntry(frameImage[p], overlayImage[p], weight);
   }
 }
 

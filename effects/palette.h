@@ -23,6 +23,15 @@ void lerpSteps(int a, int b, int n, uint8_t* out);
 // DAC entries 192..255 become BlendCube[base][target][k], base from block 3,
 // target from the block at flashTargetBlock.
 void blendEffectPalette(uint8_t k);
+// BlendCube[a][b][k] worked out rather than looked up: a + floor((k + 1) *
+// (b - a) / 64), with weight = k + 1. The images hold 0..63; the masks take
+// a stray value to the entry that the table lookup has always used for it.
+// Lane arithmetic that the compiler vectorises, with the table's bytes.
+inline uint8_t blendEntry(uint8_t a, uint8_t b, int weight) {
+  const int from = a & 63, to = b & 63;
+  return static_cast<uint8_t>(from + ((weight * (to - from)) >> 6));
+}
+
 // overlayImage[p] = BlendCube[frameImage[p]][overlayImage[p]][blendAmount].
 void blendImages();
 
