@@ -4,6 +4,7 @@
 
 #include "data/sequence_offsets.h"
 #include "effects/layers.h"
+#include "effects/palette.h"
 #include "effects/resources.h"
 #include "platform/extender.h"
 
@@ -23,13 +24,6 @@ namespace {
 constexpr int BorderWidth = 80, BorderHeight = 50;
 alignas(64) uint8_t bordered[BorderWidth * BorderHeight];
 alignas(64) uint8_t widened[ImageWidth * (BorderHeight + 1)];
-
-// Lerp4Table[a][b][k] = a + floor((k + 1) * (b - a) / 4) for a, b in 0..63,
-// worked out rather than looked up: the same bytes, in lane arithmetic that
-// the upscaler's passes vectorise.
-inline uint8_t lerp4(int from, int to, int k) {
-  return static_cast<uint8_t>(from + (((k + 1) * (to - from)) >> 2));
-}
 
 enum class Values { Picture, Runs };
 
@@ -120,8 +114,7 @@ void stepAnimation() {
     } else {
       decodeRuns(resource + word(8 + 4 * frame), animationDeltaBuffer, AnimationPixels);
       for (int p = 0; p < AnimationPixels; ++p) {
-        animationFrameBuffer[p] =
-            static_cast<uint8_t>(animationFrameBuffer[p] - animationDeltaBuffer[p]);
+        animationFrameBuffer[p] = static_cast<uint8_t>(animationFrameBuffer[p] - animationDeltaBuffer[p]);
       }
     }
     // The frame count is at least 1; a count of 0 is taken as 1.
@@ -149,7 +142,7 @@ void upscaleFrame(const uint8_t* frame, uint8_t* image) {
     uint8_t* m = widened + y * ImageWidth;
     for (int x = 0; x < BorderWidth - 1; ++x) {
       const int from = b[x] & 63, to = b[x + 1] & 63;
-      for (int k = 0; k < 4; ++k) m[4 * x + k] = lerp4(from, to, k);
+      for (int k = 0; k < 4; ++k) m[4 * x + k] = lerp4Entry(from, to, k);
     }
     std::memset(m + 316, 0, 4);
   }
@@ -163,7 +156,7 @@ void upscaleFrame(const uint8_t* frame, uint8_t* image) {
     const uint8_t* bottom = top + ImageWidth;
     for (int x = 0; x < ImageWidth; ++x) {
       const int from = top[x] & 63, to = bottom[x] & 63;
-      for (int k = 0; k < 4; ++k) out[k * ImageWidth + x] = lerp4(from, to, k);
+      for (int k = 0; k < 4; ++k) out[k * ImageWidth + x] = lerp4Entry(from, to, k);
     }
     out += 4 * ImageWidth;
   }

@@ -135,27 +135,33 @@ void addMapLayer(const uint8_t* texture, const uint8_t* planeS, IndexAt indexAt,
   }
 }
 
-}  // namespace
-
-void addMapLayerShear() {
+// The two layers that double both coordinates and take the shade away from
+// the texel: the shear, whose U takes the row as well, and the shade.
+template <bool RowTerm, int ValueShift>
+void addDoubledShadedLayer(const uint8_t* texture) {
   const uint8_t* map = packResource[9];
-  const uint8_t* texture = packResource[13];
   if (!map || !texture) return;
   const uint8_t* planeU = map;
   const uint8_t* planeV = map + UvPlaneBytes;
   const uint8_t* planeS = map + 2 * UvPlaneBytes;
   const uint8_t shiftU = mapShiftU, shiftV = mapShiftV;
-  // The row term goes into a private copy of the shift.
   addMapLayer<true>(
       texture, planeS,
       [=](int j, int r) {
-        const uint8_t rowShiftU = static_cast<uint8_t>(shiftU + r);
+        // The row term goes into a private copy of the shift.
+        const uint8_t rowShiftU = static_cast<uint8_t>(shiftU + (RowTerm ? r : 0));
         return texelIndex(static_cast<uint8_t>((planeU[j] + rowShiftU) << 1),
                           static_cast<uint8_t>((planeV[j] + shiftV) << 1));
       },
       [](uint8_t texel, uint8_t shade) {
-        return minusShade(static_cast<uint8_t>(texel >> 3), shade);
+        return minusShade(static_cast<uint8_t>(texel >> ValueShift), shade);
       });
+}
+
+}  // namespace
+
+void addMapLayerShear() {
+  addDoubledShadedLayer<true, 3>(packResource[13]);
 }
 
 void addMapLayerSoft() {
@@ -175,22 +181,8 @@ void addMapLayerSoft() {
 }
 
 void addMapLayerShade() {
-  const uint8_t* map = packResource[9];
-  const uint8_t* texture = packResource[14];  // a window running on into resource 15
-  if (!map || !texture) return;
-  const uint8_t* planeU = map;
-  const uint8_t* planeV = map + UvPlaneBytes;
-  const uint8_t* planeS = map + 2 * UvPlaneBytes;
-  const uint8_t shiftU = mapShiftU, shiftV = mapShiftV;
-  addMapLayer<true>(
-      texture, planeS,
-      [=](int j, int) {
-        return texelIndex(static_cast<uint8_t>((planeU[j] + shiftU) << 1),
-                          static_cast<uint8_t>((planeV[j] + shiftV) << 1));
-      },
-      [](uint8_t texel, uint8_t shade) {
-        return minusShade(static_cast<uint8_t>(texel >> 5), shade);
-      });
+  // A window of 65,536 bytes that runs on from resource 14 into resource 15.
+  addDoubledShadedLayer<false, 5>(packResource[14]);
 }
 
 void addMapLayerWarp() {
