@@ -278,6 +278,13 @@ void BM_blendImages(benchmark::State& s) {
     blendImages();
   });
 }
+void BM_blendImagesAndAddNoise(benchmark::State& s) {
+  benchEffect(s, [] {
+    blendAmount = static_cast<uint8_t>((blendAmount + 1) & 63);
+    blendImagesAndAddNoise();
+    dimOverlayImage();  // back to intensities for the next round
+  });
+}
 void BM_addNoiseAndBase(benchmark::State& s) {
   benchEffect(s, [] {
     addNoiseAndBase(frameImage);
@@ -313,6 +320,7 @@ BENCHMARK(BM_addMapLayerShade);
 BENCHMARK(BM_addMapLayerWarp);
 BENCHMARK(BM_halveDrawLayer);
 BENCHMARK(BM_blendImages);
+BENCHMARK(BM_blendImagesAndAddNoise);
 BENCHMARK(BM_addNoiseAndBase);
 BENCHMARK(BM_upscaleFrame);
 BENCHMARK(BM_stepAnimation);

@@ -9,11 +9,10 @@ namespace {
 
 constexpr std::array<Point, GearVertexCount> makeVertices() {
   constexpr int32_t outline[32][2] = {
-      {40, 40},   {57, 63},   {36, 77},    {22, 52},    {0, 57},     {-4, 85},   {-29, 80},
-      {-22, 52},  {-40, 40},  {-63, 57},   {-77, 36},   {-52, 22},   {-57, 0},   {-85, -4},
-      {-80, -29}, {-52, -22}, {-40, -40},  {-57, -63},  {-36, -77},  {-22, -52}, {0, -57},
-      {4, -85},   {29, -80},  {22, -52},   {40, -40},   {63, -57},   {77, -36},  {52, -22},
-      {57, 0},    {85, 4},    {80, 29},    {52, 22}};
+      {40, 40},   {57, 63},   {36, 77},   {22, 52},   {0, 57},  {-4, 85},  {-29, 80},  {-22, 52},
+      {-40, 40},  {-63, 57},  {-77, 36},  {-52, 22},  {-57, 0}, {-85, -4}, {-80, -29}, {-52, -22},
+      {-40, -40}, {-57, -63}, {-36, -77}, {-22, -52}, {0, -57}, {4, -85},  {29, -80},  {22, -52},
+      {40, -40},  {63, -57},  {77, -36},  {52, -22},  {57, 0},  {85, 4},   {80, 29},   {52, 22}};
   std::array<Point, GearVertexCount> v{};
   for (int i = 0; i < 32; ++i) {
     v[i] = {outline[i][0], outline[i][1], -20};
@@ -33,16 +32,26 @@ constexpr std::array<GearEdge, GearEdgeCount> makeEdges() {
   return e;
 }
 
+// A dot's brightening of one pixel: 8 added, clamped at 255.
+constexpr std::array<uint8_t, 256> GlowStep = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>(v > 247 ? 255 : v + 8);
+  return t;
+}();
+
 // 8 added to the 2 x 2 block at (x, y), clamped at 255; only where the whole
-// block lies inside the image.
+// block lies inside the image. One byte at a time through the table: the
+// next dot of a line reads what this one wrote one byte to the side, and
+// wider loads and stores that overlap that way make the processor wait for
+// the store to finish instead of passing its value on.
 inline void plotDot(int32_t x, int32_t y) {
   if (static_cast<uint32_t>(x) > 317u || static_cast<uint32_t>(y) > 198u) return;
   uint8_t* top = OverlayRows[y] + x;
   uint8_t* bottom = OverlayRows[y + 1] + x;
-  top[0] = static_cast<uint8_t>(top[0] > 247 ? 255 : top[0] + 8);
-  top[1] = static_cast<uint8_t>(top[1] > 247 ? 255 : top[1] + 8);
-  bottom[0] = static_cast<uint8_t>(bottom[0] > 247 ? 255 : bottom[0] + 8);
-  bottom[1] = static_cast<uint8_t>(bottom[1] > 247 ? 255 : bottom[1] + 8);
+  top[0] = GlowStep[top[0]];
+  top[1] = GlowStep[top[1]];
+  bottom[0] = GlowStep[bottom[0]];
+  bottom[1] = GlowStep[bottom[1]];
 }
 
 }  // namespace
@@ -77,40 +86,55 @@ ScreenPoint projectPoint(Point p) {
   return {sx + 2, sy};
 }
 
-ScreenPoint transformVertex(Point p) { return projectPoint(rotateY(rotateX(rotateZ(p)))); }
+ScreenPoint transformVertex(Point p) {
+  return projectPoint(rotateY(rotateX(rotateZ(p))));
+}
 
-void drawGlowLine(ScreenPoint from, ScreenPoint to) {
-  const int32_t dx = to.x - from.x, dy = to.y - from.y;
-  const int32_t signX = (dx > 0) - (dx < 0), signY = (dy > 0) - (dy < 0);
-  const uint32_t ax = static_cast<uint32_t>(dx < 0 ? -dx : dx);
-  const uint32_t ay = static_cast<uint32_t>(dy < 0 ? -dy : dy);
-  const bool steep = ay > ax;
-  uint32_t step, n;
-  if (steep) {
-    step = (ax << 8) / ay;
-    n = ay;
-  } else {
-    step = ax ? (ay << 8) / ax : 0;
-    n = ax ? ax : 1;
-  }
+namespace {
+
+// The walk of one line: n steps, a dot before each and one at the end. The
+// major coordinate moves by its sign each step, the minor one by the step's
+// high byte plus the carry out of the fraction, toward its end point. The
+// two coordinates stay in registers (one loop per kind of line), since the
+// dots that the walk plots are stores the compiler cannot tell apart from
+// them.
+template <bool Steep>
+void walkLine(int32_t x, int32_t y, uint32_t n, uint32_t step, int32_t majorSign,
+              int32_t minorDir) {
   const uint8_t stepFraction = static_cast<uint8_t>(step);
   const int32_t stepInteger = static_cast<int32_t>(step >> 8);
-  // The minor coordinate moves toward its end: up unless its sign is -1.
-  int32_t x = from.x, y = from.y;
-  int32_t& major = steep ? y : x;
-  int32_t& minor = steep ? x : y;
-  const int32_t majorSign = steep ? signY : signX;
-  const int32_t minorDir = (steep ? signX : signY) < 0 ? -1 : 1;
   uint8_t fraction = 0;
   for (uint32_t i = 0; i < n; ++i) {
     plotDot(x, y);
     const uint32_t sum = static_cast<uint32_t>(fraction) + stepFraction;
     fraction = static_cast<uint8_t>(sum);
     const int32_t move = stepInteger + static_cast<int32_t>(sum >> 8);
-    minor += minorDir < 0 ? -move : move;
-    major += majorSign;
+    const int32_t minorMove = minorDir < 0 ? -move : move;
+    if constexpr (Steep) {
+      x += minorMove;
+      y += majorSign;
+    } else {
+      x += majorSign;
+      y += minorMove;
+    }
   }
   plotDot(x, y);
+}
+
+}  // namespace
+
+void drawGlowLine(ScreenPoint from, ScreenPoint to) {
+  const int32_t dx = to.x - from.x, dy = to.y - from.y;
+  const int32_t signX = (dx > 0) - (dx < 0), signY = (dy > 0) - (dy < 0);
+  const uint32_t ax = static_cast<uint32_t>(dx < 0 ? -dx : dx);
+  const uint32_t ay = static_cast<uint32_t>(dy < 0 ? -dy : dy);
+  // The minor coordinate moves toward its end: up unless its sign is -1.
+  if (ay > ax) {
+    walkLine<true>(from.x, from.y, ay, (ax << 8) / ay, signY, signX < 0 ? -1 : 1);
+  } else {
+    walkLine<false>(from.x, from.y, ax ? ax : 1, ax ? (ay << 8) / ax : 0, signX,
+                    signY < 0 ? -1 : 1);
+  }
 }
 
 void drawGearModel() {

@@ -192,29 +192,27 @@ void upscaleFrame(const uint8_t* frame, uint8_t* image) {
   std::memset(bordered, 0, BorderWidth);
   std::memset(bordered + (BorderHeight - 1) * BorderWidth, 0, BorderWidth);
 
-  // 2. Rows: each pair of neighbours gives the four bytes of Lerp4Table[a][b].
-  const uint8_t* lerp = Lerp4Table;
+  // 2. Rows: each pair of neighbours gives the four values of Lerp4Table[a][b].
   for (int y = 0; y < BorderHeight; ++y) {
     const uint8_t* b = bordered + y * BorderWidth;
     uint8_t* m = widened + y * ImageWidth;
     for (int x = 0; x < BorderWidth - 1; ++x) {
-      std::memcpy(m + 4 * x, lerp + ((b[x] & 63u) << 8) + ((b[x + 1] & 63u) << 2), 4);
+      const int from = b[x] & 63, to = b[x + 1] & 63;
+      for (int k = 0; k < 4; ++k) m[4 * x + k] = lerp4Entry(from, to, k);
     }
     std::memset(m + 316, 0, 4);
   }
   std::memset(widened + BorderHeight * ImageWidth, 0, ImageWidth);
 
-  // 3. Columns: four destination rows from each pair of intermediate rows.
+  // 3. Columns: four destination rows from each pair of intermediate rows,
+  // a pass over whole rows that the compiler vectorises.
   uint8_t* out = image;
   for (int y = 0; y < BorderHeight - 1; ++y) {
     const uint8_t* top = widened + y * ImageWidth;
     const uint8_t* bottom = top + ImageWidth;
     for (int x = 0; x < ImageWidth; ++x) {
-      const uint8_t* l = lerp + ((top[x] & 63u) << 8) + ((bottom[x] & 63u) << 2);
-      out[x] = l[0];
-      out[x + ImageWidth] = l[1];
-      out[x + 2 * ImageWidth] = l[2];
-      out[x + 3 * ImageWidth] = l[3];
+      const int from = top[x] & 63, to = bottom[x] & 63;
+      for (int k = 0; k < 4; ++k) out[k * ImageWidth + x] = lerp4Entry(from, to, k);
     }
     out += 4 * ImageWidth;
   }

@@ -1,5 +1,6 @@
 #include "effects/layers.h"
 
+#include <bit>
 #include <cstring>
 
 #include "data/pack_layout.h"
@@ -10,7 +11,19 @@ namespace effects {
 
 namespace {
 constexpr uint32_t VideoMemoryAddress = 0xA0000;
+
+// A little-endian 16-bit value of the pack, read as one load where the
+// host's own order is the same.
+inline uint32_t readLittle16(const uint8_t* at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+  } else {
+    return at[0] | (static_cast<uint32_t>(at[1]) << 8);
+  }
 }
+}  // namespace
 
 alignas(64) uint8_t feedbackLayer[LayerCells];
 alignas(64) uint8_t mixLayer[65536];
@@ -43,22 +56,22 @@ void composeFeedback() {
     const uint8_t s = static_cast<uint8_t>(feedbackLayer[i] + drawLayer[i]);
     mixLayer[i] = s < 64 ? s : 63;
   }
-  // Step 2: each cell takes the decayed sum its displacement names; the 2x2
-  // block goes to frameImage as two 16-bit stores.
+  // Step 2: each cell takes the decayed sum its displacement names. This is
+  // the only pass that gathers, so it does nothing else.
   const uint8_t* decay = DecayCurve.data();
+  for (int i = 0; i < LayerCells; ++i) {
+    feedbackLayer[i] = decay[mixLayer[readLittle16(map + 2 * i)]];
+  }
+  // The 2x2 blocks of frameImage: each row of cells doubled across, and the
+  // row written twice, in passes the compiler vectorises.
+  const uint8_t* cell = feedbackLayer;
   uint8_t* top = frameImage;
-  int i = 0;
-  for (int r = 0; r < LayerHeight; ++r) {
+  for (int r = 0; r < LayerHeight; ++r, cell += LayerWidth, top += 2 * ImageWidth) {
     uint8_t* bottom = top + ImageWidth;
-    for (int c = 0; c < LayerWidth; ++c, ++i) {
-      const uint32_t source = map[2 * i] | (static_cast<uint32_t>(map[2 * i + 1]) << 8);
-      const uint8_t v = decay[mixLayer[source]];
-      const uint16_t pair = static_cast<uint16_t>(v | (v << 8));
-      std::memcpy(top + 2 * c, &pair, 2);
-      std::memcpy(bottom + 2 * c, &pair, 2);
-      feedbackLayer[i] = v;
+    for (int c = 0; c < LayerWidth; ++c) {
+      top[2 * c] = top[2 * c + 1] = cell[c];
+      bottom[2 * c] = bottom[2 * c + 1] = cell[c];
     }
-    top = bottom + ImageWidth;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "effects/noise.h"
 
 #include "effects/layers.h"
+#include "effects/palette.h"
 #include "effects/resources.h"
 #include "effects/tables.h"
 #include "platform/extender.h"
@@ -54,10 +55,21 @@ void addNoiseAndBase(uint8_t* image) {
   const uint8_t* noise = noiseFrames;
   if (!noise) return;
   noise += noiseOffset;  // read once: one image never mixes two windows
+  for (int p = 0; p < ImagePixels; ++p) image[p] = withNoiseAndBase(image[p], noise[p]);
+}
+
+void blendImagesAndAddNoise() {
+  if (!BlendCube || !noiseFrames) {
+    // Without either table each step does what it does alone.
+    blendImages();
+    addNoiseAndBase(overlayImage);
+    return;
+  }
+  const int weight = (blendAmount & 63) + 1;
+  const uint8_t* noise = noiseFrames + noiseOffset;  // read once, as addNoiseAndBase does
   for (int p = 0; p < ImagePixels; ++p) {
-    uint8_t s = static_cast<uint8_t>(image[p] + noise[p]);
-    if (s >= 63) s = 63;
-    image[p] = static_cast<uint8_t>(s + EffectPaletteBase);
+    overlayImage[p] =
+        withNoiseAndBase(blendEntry(frameImage[p], overlayImage[p], weight), noise[p]);
   }
 }
 

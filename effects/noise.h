@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "effects/layers.h"
+
 namespace effects {
 
 // Byte offset of the noise window inside the noise frames: 0, 3100, ...,
@@ -35,8 +37,19 @@ class NoiseRandom {
 // Fills `frames` (320,000 bytes) step by step from `random`.
 void generateNoiseFramesFrom(NoiseRandom& random, uint8_t* frames);
 
+// One pixel of addNoiseAndBase: min(63, value + noise) + 0xC0, the sum
+// taken as a byte.
+inline uint8_t withNoiseAndBase(uint8_t value, uint8_t noise) {
+  const uint8_t s = static_cast<uint8_t>(value + noise);
+  return static_cast<uint8_t>((s < 63 ? s : 63) + EffectPaletteBase);
+}
+
 // Adds the current window and the palette base to a 320 x 200 image of
 // intensities, in place: min(63, image + noise) + 0xC0 (8-bit sum).
 void addNoiseAndBase(uint8_t* image);
+
+// blendImages and then addNoiseAndBase on overlayImage, which the frame
+// routines always run one after the other, in one pass over the images.
+void blendImagesAndAddNoise();
 
 }  // namespace effects

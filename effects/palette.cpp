@@ -72,15 +72,9 @@ void blendEffectPalette(uint8_t k) {
 
 void blendImages() {
   if (!BlendCube) return;
-  // The 64 x 64 slice of the cube at this amount, gathered once per call, so
-  // the per-pixel lookups stay in a 4 KB table; the values are the cube's.
-  alignas(64) uint8_t slice[64 * 64];
-  const uint8_t* cube = BlendCube + (blendAmount & 63);
-  for (uint32_t ab = 0; ab < 64 * 64; ++ab) slice[ab] = cube[ab << 6];
-  // Values 0..63 as the Part requires; the mask keeps a stray value inside
-  // the table instead of reading past it.
+  const int weight = (blendAmount & 63) + 1;
   for (int p = 0; p < ImagePixels; ++p) {
-    overlayImage[p] = slice[((frameImage[p] & 63u) << 6) | (overlayImage[p] & 63u)];
+    overlayImage[p] = blendEntry(frameImage[p], overlayImage[p], weight);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "effects/text.h"
 
+#include <cstring>
+
 #include "data/font.h"
 #include "data/texts.h"
 #include "effects/layers.h"
@@ -7,7 +9,9 @@
 
 namespace effects {
 
-Font defaultFont() { return {data::FontDirectory.data(), data::FontBlock}; }
+Font defaultFont() {
+  return {data::FontDirectory.data(), data::FontBlock};
+}
 
 Font font = defaultFont();
 const char* textSource = nullptr;
@@ -33,8 +37,8 @@ Glyph glyphOf(uint8_t code) {
 // `limit` bytes; a glyph whose rectangle would reach past the end is not drawn
 // (the show's texts never come near it).
 template <typename Blit>
-void layOut(const char* text, uint32_t penStart, uint32_t stride, uint32_t lineRows,
-            uint32_t limit, Blit blit) {
+void layOut(const char* text, uint32_t penStart, uint32_t stride, uint32_t lineRows, uint32_t limit,
+            Blit blit) {
   uint32_t lineStart = penStart;
   uint32_t pen = lineStart;
   for (const uint8_t* c = reinterpret_cast<const uint8_t*>(text); *c != 0; ++c) {
@@ -52,16 +56,46 @@ void layOut(const char* text, uint32_t penStart, uint32_t stride, uint32_t lineR
       pen += BlankAdvance;
       continue;
     }
-    const uint32_t end = pen + static_cast<uint32_t>(g.height - 1) * stride +
-                         static_cast<uint32_t>(g.width);
+    const uint32_t end =
+        pen + static_cast<uint32_t>(g.height - 1) * stride + static_cast<uint32_t>(g.width);
     if (g.height > 0 && end <= limit) blit(g, pen);
     pen += static_cast<uint32_t>(g.width);
   }
 }
 
+// Eight pixels of a glyph row at once, in the bytes of a 64-bit word: where
+// the coverage is not 0 the pixel becomes TextPaletteBase + 4 * coverage
+// (modulo 256, as one byte at a time), elsewhere it stays. No branch per
+// pixel: a glyph's ragged edges would mispredict it again and again.
+inline void blitEight(const uint8_t* src, uint8_t* pen) {
+  constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full, High = 0x8080808080808080ull;
+  constexpr uint64_t Low6 = 0x3F3F3F3F3F3F3F3Full;
+  uint64_t coverage, pixels;
+  std::memcpy(&coverage, src, 8);
+  std::memcpy(&pixels, pen, 8);
+  // The top bit of each byte says whether it is not 0; then the whole byte.
+  const uint64_t inked = (((coverage & Low7) + Low7) | coverage) & High;
+  const uint64_t mask = (inked >> 7) * 0xFF;
+  // 4 * coverage keeps to its byte once the top two bits are gone; adding
+  // 0x80 to a byte is flipping its top bit.
+  static_assert(TextPaletteBase == 0x80);
+  const uint64_t ink = ((coverage & Low6) << 2) ^ High;
+  pixels = (pixels & ~mask) | (ink & mask);
+  std::memcpy(pen, &pixels, 8);
+}
+
 void blitOnImage(const Glyph& g, uint8_t* pen) {
   const uint8_t* src = g.pixels;
   for (int y = 0; y < g.height; ++y, pen += ImageWidth, src += g.width) {
+    if (g.width >= 8) {
+      // The last eight may overlap the ones before: blitting a pixel twice
+      // leaves what blitting it once does.
+      for (int x = 0; x < g.width; x += 8) {
+        const int at = x + 8 <= g.width ? x : g.width - 8;
+        blitEight(src + at, pen + at);
+      }
+      continue;
+    }
     for (int x = 0; x < g.width; ++x) {
       if (src[x] != 0) pen[x] = static_cast<uint8_t>(TextPaletteBase + (src[x] << 2));
     }

@@ -116,6 +116,35 @@ uint32_t mixRun(const uint8_t* dram, uint32_t position, uint32_t step, uint32_t 
   return position;
 }
 
+// The 8-bit run in two passes with the same arithmetic as the general
+// mixRun: the interpolated samples one frame at a time, then the gains in
+// lanes that the compiler vectorises. (s * g) >> 17 becomes the high half
+// of u * (g << 15) minus g, with u = s + 2^17 (s is at least -128 * 512, so
+// u >= 0): both are floor(s * g / 2^17), and the second is one 32 x 32 ->
+// 64-bit unsigned multiply, as g is below 2^16.
+template <>
+uint32_t mixRun<false>(const uint8_t* dram, uint32_t position, uint32_t step, uint32_t frames,
+                       int64_t gainLeft, int64_t gainRight, int32_t* mix) {
+  const auto left = static_cast<uint32_t>(gainLeft), right = static_cast<uint32_t>(gainRight);
+  const uint32_t left15 = left << 15, right15 = right << 15;
+  alignas(16) uint32_t biased[BlockFrames];
+  while (frames > 0) {
+    const uint32_t n = std::min(frames, BlockFrames);
+    for (uint32_t i = 0; i < n; ++i) {
+      biased[i] = static_cast<uint32_t>(fetch<false>(dram, position) + (1 << 17));
+      position += step;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint64_t u = biased[i];
+      mix[2 * i] += static_cast<int32_t>(static_cast<uint32_t>((u * left15) >> 32) - left);
+      mix[2 * i + 1] += static_cast<int32_t>(static_cast<uint32_t>((u * right15) >> 32) - right);
+    }
+    mix += 2 * n;
+    frames -= n;
+  }
+  return position;
+}
+
 // Frames a voice plays before its position reaches the boundary in its
 // direction (the test follows each step); Never when it does not move.
 uint64_t framesToBoundary(const Gf1::Voice& v) {

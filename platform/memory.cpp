@@ -9,13 +9,11 @@
 
 namespace platform {
 
-namespace {
-[[noreturn]] void outsideMachine(const char* what, uint64_t address) {
+void Memory::outsideMachine(const char* what, uint64_t address) {
   std::fprintf(stderr, "tuvrik: internal error: %s 0x%llx is outside machine memory\n", what,
                static_cast<unsigned long long>(address));
   std::abort();
 }
-}  // namespace
 
 Memory::Memory(uint32_t lowPoolBytes, uint32_t extendedPoolBytes, uint32_t blockGuardBytes)
     : size_(MemoryLayout::Extended + extendedPoolBytes),
@@ -33,26 +31,12 @@ Memory::~Memory() {
   ASAN_UNPOISON_MEMORY_REGION(bytes_.get(), size_);
 }
 
-uint8_t* Memory::at(uint32_t linear) {
-  if (linear >= size_) outsideMachine("address", linear);
-  return bytes_.get() + linear;
-}
-
-const uint8_t* Memory::at(uint32_t linear) const {
-  if (linear >= size_) outsideMachine("address", linear);
-  return bytes_.get() + linear;
-}
-
 uint32_t Memory::linearOf(const void* p) const {
   const auto* byte = static_cast<const uint8_t*>(p);
   if (byte < bytes_.get() || byte >= bytes_.get() + size_) {
     outsideMachine("pointer", reinterpret_cast<uintptr_t>(p));
   }
   return static_cast<uint32_t>(byte - bytes_.get());
-}
-
-bool Memory::contains(uint32_t linear, uint32_t length) const {
-  return linear <= size_ && length <= size_ - linear;
 }
 
 uint8_t* Memory::bump(uint8_t* base, uint32_t& next, uint32_t end, uint32_t bytes) {
@@ -63,7 +47,9 @@ uint8_t* Memory::bump(uint8_t* base, uint32_t& next, uint32_t end, uint32_t byte
   return block;
 }
 
-uint8_t* Memory::allocLow(uint32_t bytes) { return bump(bytes_.get(), lowNext_, lowEnd_, bytes); }
+uint8_t* Memory::allocLow(uint32_t bytes) {
+  return bump(bytes_.get(), lowNext_, lowEnd_, bytes);
+}
 
 uint8_t* Memory::allocHigh(uint32_t bytes) {
   if (blockGuardBytes_ == 0) return bump(bytes_.get(), highNext_, highEnd_, bytes);

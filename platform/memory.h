@@ -17,7 +17,7 @@ struct MemoryLayout {
   static constexpr uint32_t Psp = 0x10000;           // the program segment prefix
   static constexpr uint32_t ProgramLow = 0x10100;    // program data that must lie below 1 MB
   static constexpr uint32_t ProgramLowBytes = 0x100;
-  static constexpr uint32_t Environment = 0x11000;   // DOS environment block
+  static constexpr uint32_t Environment = 0x11000;  // DOS environment block
   static constexpr uint32_t EnvironmentBytes = 0x8000;
   static constexpr uint32_t LowPool = 0x20000;       // allocLow hands out from here
   static constexpr uint32_t LowPoolLimit = 0xA0000;  // video memory starts here
@@ -39,10 +39,20 @@ class Memory {
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
 
-  uint8_t* at(uint32_t linear);  // aborts on an address outside the machine
-  const uint8_t* at(uint32_t linear) const;
+  // Aborts on an address outside the machine. Inline, with contains: the
+  // DMA controller asks for every byte the sound card plays.
+  uint8_t* at(uint32_t linear) {
+    if (linear >= size_) outsideMachine("address", linear);
+    return bytes_.get() + linear;
+  }
+  const uint8_t* at(uint32_t linear) const {
+    if (linear >= size_) outsideMachine("address", linear);
+    return bytes_.get() + linear;
+  }
   uint32_t linearOf(const void* p) const;  // aborts on a pointer outside the machine
-  bool contains(uint32_t linear, uint32_t length) const;
+  bool contains(uint32_t linear, uint32_t length) const {
+    return linear <= size_ && length <= size_ - linear;
+  }
   uint32_t size() const { return size_; }
 
   // Bump allocation, 16-byte aligned; nullptr when the pool is exhausted.
@@ -52,6 +62,7 @@ class Memory {
   uint32_t highFree() const { return highEnd_ - highNext_; }
 
  private:
+  [[noreturn]] static void outsideMachine(const char* what, uint64_t address);
   static uint8_t* bump(uint8_t* base, uint32_t& next, uint32_t end, uint32_t bytes);
 
   uint32_t size_;

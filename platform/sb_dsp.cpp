@@ -311,13 +311,20 @@ void SbDsp::emitRun(const uint8_t* bytes, uint32_t count) {
 void SbDsp::emit(uint8_t byte) {
   if (!sink_) return;
   const int channels = stereo_ ? 2 : 1;
-  // Stereo: the bytes go alternately left and right, so frames come at half
-  // the byte rate.
-  const uint32_t rateHz = static_cast<uint32_t>(1'000'000'000 / periodNs_ / channels);
-  if (channels != outputChannels_ || rateHz != outputRateHz_) {
-    flush();
-    outputChannels_ = channels;
-    outputRateHz_ = rateHz;
+  // The output's rate is worked out again only when the period or the
+  // channels have changed since the last byte: its two divisions cost more
+  // than the rest of a byte's way.
+  if (periodNs_ != ratePeriodNs_ || channels != rateChannels_) {
+    ratePeriodNs_ = periodNs_;
+    rateChannels_ = channels;
+    // Stereo: the bytes go alternately left and right, so frames come at
+    // half the byte rate.
+    const uint32_t rateHz = static_cast<uint32_t>(1'000'000'000 / periodNs_ / channels);
+    if (channels != outputChannels_ || rateHz != outputRateHz_) {
+      flush();
+      outputChannels_ = channels;
+      outputRateHz_ = rateHz;
+    }
   }
   if (!stereo_) {
     output_.push_back(byte);

@@ -123,6 +123,9 @@ class SbDsp final : public IoDevice {
   std::vector<uint8_t> run_;  // playDmaRun's bytes
   int outputChannels_ = 1;
   uint32_t outputRateHz_ = 0;
+  // The period and channels that outputRateHz_ was last worked out for.
+  int64_t ratePeriodNs_ = 0;
+  int rateChannels_ = 0;
 };
 
 }  // namespace platform

@@ -44,8 +44,7 @@ void rotoAnimText(const uint8_t* animation) {
   animationResource = animation;
   stepAnimation();
   blendAmount = waveBlend(partPhase);
-  blendImages();
-  addNoiseAndBase(overlayImage);
+  blendImagesAndAddNoise();
   drawText(overlayImage);
   presentImage(overlayImage);
   halveDrawLayer();
@@ -79,8 +78,7 @@ void framePictureFade() {
   composeFeedback();
   decodeImage(packResource[3 + (pictureIndex < 3 ? pictureIndex : 0)], overlayImage);
   blendAmount = static_cast<uint8_t>(partPhase < 0 ? 0 : partPhase);
-  blendImages();
-  addNoiseAndBase(overlayImage);
+  blendImagesAndAddNoise();
   presentImage(overlayImage);
   halveDrawLayer();
 }
@@ -119,8 +117,7 @@ void frameRotoGear() {
   animationResource = packResource[14];
   stepAnimation();
   blendAmount = 32;
-  blendImages();
-  addNoiseAndBase(overlayImage);
+  blendImagesAndAddNoise();
   drawGear();
   textSource = data::RotoGearText;
   drawText(overlayImage);
@@ -138,8 +135,7 @@ void framePictureAnim() {
   animationResource = packResource[11];
   stepAnimation();
   blendAmount = waveBlend(partPhase);
-  blendImages();
-  addNoiseAndBase(overlayImage);
+  blendImagesAndAddNoise();
   textSource = data::PictureAnimText;
   drawText(overlayImage);
   presentImage(overlayImage);
@@ -227,8 +223,7 @@ void framePictureCycle() {
   animationResource = packResource[11];
   stepAnimation();
   blendAmount = 48;
-  blendImages();
-  addNoiseAndBase(overlayImage);
+  blendImagesAndAddNoise();
   drawWordFlash(overlayImage);
   presentImage(overlayImage);
 }
@@ -248,8 +243,7 @@ void frameFinale() {
   composeFeedback();
   showSequenceFrame();
   blendAmount = 32;
-  blendImages();
-  addNoiseAndBase(overlayImage);
+  blendImagesAndAddNoise();
   drawGear();
   drawWordFlash(overlayImage);
   presentImage(overlayImage);

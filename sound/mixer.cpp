@@ -37,10 +37,11 @@ uint32_t readableRun(const player::ChannelState& ch, uint32_t pos, uint32_t frac
   return static_cast<uint32_t>(std::min<Wide>(readable, k));
 }
 
-uint8_t clip(int32_t value) {
-  // The tables hold 0..2047; more channels than the module's eight at full
-  // volume could leave that range, so the index is held inside it.
-  return ClipTable[static_cast<uint32_t>(std::clamp<int32_t>(value, 0, ClipTableSize - 1))];
+// The ClipTable index of an accumulator value. The table holds 0..2047;
+// more channels than the module's eight at full volume could leave that
+// range, so the index is held inside it.
+uint16_t clipIndex(int32_t value) {
+  return static_cast<uint16_t>(std::clamp<int32_t>(value, 0, ClipTableSize - 1));
 }
 
 }  // namespace
@@ -165,17 +166,22 @@ void renderSpan(player::Player& p, uint8_t* out, uint32_t count) {
   }
   s.samplesToTick = s.samplesToTick > m ? s.samplesToTick - m : 0;
 
+  // The words become their ClipTable indices in place, in a pass the
+  // compiler vectorises; then one lookup per output byte. (A local pointer:
+  // the output bytes could alias the global one.)
+  uint16_t* const acc = mixAccumulator;
   if (mixStride == 1) {
-    for (uint32_t k = 0; k < count; ++k) out[k] = clip(static_cast<int16_t>(mixAccumulator[k]));
-    return;
+    for (uint32_t k = 0; k < count; ++k) acc[k] = clipIndex(static_cast<int16_t>(acc[k]));
+  } else {
+    // Each side hears its own channels at 5/4 and the other side's at 2/4.
+    for (uint32_t i = 0; i < frames; ++i) {
+      const int32_t a = static_cast<int16_t>(acc[2 * i]) - MixSilence;
+      const int32_t b = static_cast<int16_t>(acc[2 * i + 1]) - MixSilence;
+      acc[2 * i] = clipIndex(MixSilence + ((5 * a + 2 * b) >> 2));
+      acc[2 * i + 1] = clipIndex(MixSilence + ((5 * b + 2 * a) >> 2));
+    }
   }
-  // Each side hears its own channels at 5/4 and the other side's at 2/4.
-  for (uint32_t i = 0; i < frames; ++i) {
-    const int32_t a = static_cast<int16_t>(mixAccumulator[2 * i]) - MixSilence;
-    const int32_t b = static_cast<int16_t>(mixAccumulator[2 * i + 1]) - MixSilence;
-    out[2 * i] = clip(MixSilence + ((5 * a + 2 * b) >> 2));
-    out[2 * i + 1] = clip(MixSilence + ((5 * b + 2 * a) >> 2));
-  }
+  for (uint32_t k = 0; k < count; ++k) out[k] = ClipTable[acc[k]];
 }
 
 void resetMixer() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "data/pack_layout.h"
@@ -43,7 +44,8 @@ std::vector<uint8_t> picture(uint16_t size, std::vector<uint8_t> runs) {
 }
 
 TEST(RunDecoding, TheFourFormsAsDecodeRuns) {
-  EXPECT_EQ(decodedRuns({0xC5}, 6), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
+  EXPECT_EQ(decodedRuns({0xC5}, 6),
+            (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
   EXPECT_EQ(decodedRuns({0xE0}, 1)[0], 1);
   auto long15 = decodedRuns({0x3C, 0xFF}, 256);
   EXPECT_EQ(std::count(long15.begin(), long15.begin() + 256, 15), 256);
@@ -56,7 +58,8 @@ TEST(RunDecoding, TheFourFormsAsDecodeRuns) {
   auto mid = decodedRuns({0x0D, 0x02}, 259);
   EXPECT_EQ(std::count(mid.begin(), mid.begin() + 259, 3), 259);
   // Runs follow each other; the count ends the stream.
-  EXPECT_EQ(decodedRuns({0x81, 0xC0, 0x88}, 4), (std::vector<uint8_t>{0, 0, 0, 2, 0xEE, 0xEE, 0xEE, 0xEE}));
+  EXPECT_EQ(decodedRuns({0x81, 0xC0, 0x88}, 4),
+            (std::vector<uint8_t>{0, 0, 0, 2, 0xEE, 0xEE, 0xEE, 0xEE}));
   // A run passing the count is cut there.
   EXPECT_EQ(decodedRuns({0xDF}, 3), (std::vector<uint8_t>{0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
 }
@@ -351,7 +354,8 @@ TEST(Upscaler, SourcePixelComesOutAt4xPlus3) {
   upscaleFrame(frame.data(), overlayImage);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 78; ++x) {
-      ASSERT_EQ(overlayImage[(4 * y + 3) * 320 + 4 * x + 3], 4 * frame[y * 78 + x]) << x << "," << y;
+      ASSERT_EQ(overlayImage[(4 * y + 3) * 320 + 4 * x + 3], 4 * frame[y * 78 + x])
+          << x << "," << y;
     }
   }
   // Between two neighbours in a row: L(a, b, k).
@@ -359,15 +363,51 @@ TEST(Upscaler, SourcePixelComesOutAt4xPlus3) {
   EXPECT_EQ(overlayImage[23 * 320 + 44], Lerp4Table[a * 256 + b * 4 + 0]);
 }
 
+// The three steps as the upscaler's rules give them, with L(a, b, k) = a +
+// floor((k + 1)(b - a) / 4), on random frames; a byte above 15 (which only a
+// damaged difference frame leaves) counts as its low four bits.
+TEST(Upscaler, EveryPixelFollowsTheThreeStepsOnRandomFrames) {
+  ShowFixture f;
+  auto lerp = [](int a, int b, int k) {
+    const int n = (k + 1) * (b - a);
+    return a + (n >= 0 ? n / 4 : -((-n + 3) / 4));
+  };
+  std::mt19937 rng(5);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<uint8_t> frame(AnimationPixels);
+    for (uint8_t& v : frame) v = static_cast<uint8_t>(round < 3 ? rng() % 16 : rng());
+    std::vector<int> border(80 * 50, 0), rows(320 * 51, 0);
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 78; ++x) border[(y + 1) * 80 + x + 1] = 4 * (frame[y * 78 + x] & 15);
+    }
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 79; ++x) {
+        for (int k = 0; k < 4; ++k) {
+          rows[y * 320 + 4 * x + k] = lerp(border[y * 80 + x], border[y * 80 + x + 1], k);
+        }
+      }
+    }
+    upscaleFrame(frame.data(), overlayImage);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const int expected =
+            y >= 196 ? 0 : lerp(rows[(y / 4) * 320 + x], rows[(y / 4 + 1) * 320 + x], y % 4);
+        ASSERT_EQ(overlayImage[y * 320 + x], expected)
+            << "round " << round << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(Sequence, DecodesTheImageAndDoublesItTimesFour) {
   ShowFixture f;
   // Image 0 (SequenceOffsets[0] is 0): row 0 all 1, then 15,840 values of 2.
   uint8_t* stream = f.resource(8);
-  const std::vector<uint8_t> runs = {0x04, 0x9F,  // 160 of 1
-                                     0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF,
-                                     0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF,
-                                     0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF,
-                                     0x09, 0xDF};  // 15 * 1024 + 480 = 15,840 of 2
+  const std::vector<uint8_t> runs = {
+      0x04, 0x9F,  // 160 of 1
+      0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B,
+      0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF,
+      0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x09, 0xDF};  // 15 * 1024 + 480 = 15,840 of 2
   std::copy(runs.begin(), runs.end(), stream);
   sequenceIndex = 0;
   showSequenceFrame();

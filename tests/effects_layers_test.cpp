@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "effects/layers.h"
@@ -97,6 +99,40 @@ TEST(ComposeFeedback, DisplacementIsLittleEndianAndReachesTheLastCell) {
   feedbackLayer[15999] = 63;
   composeFeedback();
   for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(feedbackLayer[i], 52) << i;
+}
+
+// Both steps cell by cell, on random layers (the sums wrap as bytes before
+// the clamp) and a random displacement map, over several frames so that
+// each frame starts from the last one's result.
+TEST(ComposeFeedback, RandomLayersAndMapFollowBothSteps) {
+  // The decay curve as the show's table lists it.
+  static constexpr uint8_t Decay[64] = {
+      0,  0,  0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 12,  //
+      13, 14, 15, 16, 17, 18, 18, 19, 20, 21, 22, 23, 23, 24, 25, 26,  //
+      27, 27, 28, 29, 30, 31, 32, 33, 33, 34, 35, 36, 37, 38, 38, 39,  //
+      40, 41, 42, 43, 43, 44, 45, 46, 47, 48, 48, 49, 50, 51, 52, 52};
+  ShowFixture f;
+  std::mt19937 rng(99);
+  setDisplacement(f, [&rng](int) { return static_cast<int>(rng() % 16000); });
+  const uint8_t* map = f.resource(0);
+  for (int i = 0; i < LayerCells; ++i) feedbackLayer[i] = static_cast<uint8_t>(rng());
+  for (int frame = 0; frame < 3; ++frame) {
+    for (int i = 0; i < LayerCells; ++i) drawLayer[i] = static_cast<uint8_t>(rng());
+    std::vector<int> sums(LayerCells);
+    for (int i = 0; i < LayerCells; ++i)
+      sums[i] = std::min((feedbackLayer[i] + drawLayer[i]) & 255, 63);
+    composeFeedback();
+    for (int i = 0; i < LayerCells; ++i) {
+      const int r = i / 160, c = i % 160;
+      const int v = Decay[sums[map[2 * i] | map[2 * i + 1] << 8]];
+      ASSERT_EQ(mixLayer[i], sums[i]) << "frame " << frame << " cell " << i;
+      ASSERT_EQ(feedbackLayer[i], v) << "frame " << frame << " cell " << i;
+      for (int p : {2 * r * 320 + 2 * c, 2 * r * 320 + 2 * c + 1, (2 * r + 1) * 320 + 2 * c,
+                    (2 * r + 1) * 320 + 2 * c + 1}) {
+        ASSERT_EQ(frameImage[p], v) << "frame " << frame << " pixel " << p;
+      }
+    }
+  }
 }
 
 TEST(Dimming, HalveQuarterAndOverlayShift) {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <vector>
 
 #include "effects/layers.h"
 #include "effects/noise.h"
+#include "effects/palette.h"
 #include "effects/resources.h"
 #include "effects/tables.h"
 #include "effects_test_fixture.h"
@@ -113,6 +116,36 @@ TEST(AddNoiseAndBase, ReadsTheWindowAtNoiseOffset) {
   EXPECT_EQ(frameImage[0], 0xC0 + 254'200 % 7);
   EXPECT_EQ(frameImage[63999], 0xC0 + (254'200 + 63'999) % 7);
   for (int p = 0; p < ImagePixels; ++p) ASSERT_GE(frameImage[p], 0xC0);
+}
+
+// The frame routines' blend and noise in one pass: the cross-fade's floor
+// formula, then the window added with the clamp at 63 and the base, on
+// random images at several amounts and windows.
+TEST(BlendImagesAndAddNoise, IsTheBlendFollowedByTheNoise) {
+  ShowFixture f;
+  std::mt19937 rng(11);
+  struct Case {
+    uint8_t amount;
+    uint32_t offset;
+  };
+  for (const Case c : {Case{0, 0}, Case{32, 3100}, Case{48, 127'100}, Case{63, 254'200}}) {
+    std::vector<uint8_t> frame(ImagePixels), overlay(ImagePixels);
+    for (int p = 0; p < ImagePixels; ++p) {
+      frame[p] = frameImage[p] = static_cast<uint8_t>(rng() % 64);
+      overlay[p] = overlayImage[p] = static_cast<uint8_t>(rng() % 64);
+    }
+    blendAmount = c.amount;
+    noiseOffset = c.offset;
+    blendImagesAndAddNoise();
+    for (int p = 0; p < ImagePixels; ++p) {
+      const int a = frame[p], b = overlay[p], n = (c.amount + 1) * (b - a);
+      const int blended = a + (n >= 0 ? n / 64 : -((-n + 63) / 64));
+      const int expected = 0xC0 + std::min(63, blended + noiseFrames[c.offset + p]);
+      ASSERT_EQ(overlayImage[p], expected)
+          << "amount " << int{c.amount} << " offset " << c.offset << " pixel " << p;
+      ASSERT_EQ(frameImage[p], frame[p]) << "frameImage is only read";
+    }
+  }
 }
 
 }  // namespace

@@ -12,9 +12,15 @@ namespace {
 using namespace effects;
 using testing_support::ShowFixture;
 
-int floorDiv(int a, int b) { return (a >= 0) ? a / b : -((-a + b - 1) / b); }
-int cube(int a, int b, int k) { return BlendCube[a * 4096 + b * 64 + k]; }
-int lerp4(int a, int b, int k) { return Lerp4Table[a * 256 + b * 4 + k]; }
+int floorDiv(int a, int b) {
+  return (a >= 0) ? a / b : -((-a + b - 1) / b);
+}
+int cube(int a, int b, int k) {
+  return BlendCube[a * 4096 + b * 64 + k];
+}
+int lerp4(int a, int b, int k) {
+  return Lerp4Table[a * 256 + b * 4 + k];
+}
 
 TEST(BlendCube, EveryEntryIsTheFloorFormula) {
   ShowFixture f;
@@ -76,6 +82,29 @@ TEST(BlendImages, CrossFadesThroughTheCubeAndLeavesFrameImage) {
   blendAmount = 0;
   blendImages();
   EXPECT_EQ(overlayImage[5], 10);
+}
+
+// Every amount on every pair of values: the cube's floor formula; a stray
+// value of 64 or more counts as its low six bits.
+TEST(BlendImages, EveryAmountAndPairGivesTheFloorFormula) {
+  ShowFixture f;
+  for (int k = 0; k < 64; ++k) {
+    for (int p = 0; p < ImagePixels; ++p) {
+      const int pair = p % 4096;
+      // Past the first 4096 * 8 pixels the values carry stray top bits.
+      const int block = p / 4096;  // 0..15
+      const bool stray = block >= 8;
+      frameImage[p] = static_cast<uint8_t>((pair / 64) | (stray ? block << 6 : 0));
+      overlayImage[p] = static_cast<uint8_t>((pair % 64) | (stray ? (block + 1) << 6 : 0));
+    }
+    blendAmount = static_cast<uint8_t>(k);
+    blendImages();
+    for (int p = 0; p < ImagePixels; ++p) {
+      const int a = (p % 4096) / 64, b = p % 64;
+      ASSERT_EQ(overlayImage[p], a + floorDiv((k + 1) * (b - a), 64))
+          << "amount " << k << " a " << a << " b " << b << " pixel " << p;
+    }
+  }
 }
 
 TEST(Palette, UploadWritesAll256Colours) {

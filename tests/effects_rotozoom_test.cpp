@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "effects/layers.h"
@@ -359,6 +360,74 @@ TEST(MapLayers, AddWithClampAt63) {
   drawLayer[100] = 60;
   addMapLayerSoft();
   EXPECT_EQ(drawLayer[100], 63);
+}
+
+// Each variant cell by cell as its row of the table reads, on random planes,
+// textures and shifts, over a drawLayer that already holds intensities.
+TEST(MapLayers, EveryVariantFollowsItsRuleOnRandomPlanes) {
+  ShowFixture f;
+  std::mt19937 rng(20240613);
+  auto randomBytes = [&rng](uint8_t* at, int count) {
+    for (int i = 0; i < count; ++i) at[i] = static_cast<uint8_t>(rng());
+  };
+  randomBytes(f.resource(9), 48000);
+  randomBytes(f.resource(13), 65536);
+  randomBytes(f.resource(14), 65536);  // the window runs on into resource 15
+  randomBytes(f.resource(15), 65536);
+  auto minus = [](int value, int shade) {
+    const int d = (value - shade) & 255;
+    return (d & 0x80) ? 0 : d;
+  };
+  enum Variant { Shear, Soft, Shade, Warp };
+  struct Case {
+    const char* name;
+    void (*layer)();
+    Variant variant;
+    uint8_t shiftU, shiftV;
+  };
+  const Case cases[] = {
+      {"shear", addMapLayerShear, Shear, 0, 0}, {"shear", addMapLayerShear, Shear, 201, 77},
+      {"soft", addMapLayerSoft, Soft, 0, 0},    {"soft", addMapLayerSoft, Soft, 13, 255},
+      {"shade", addMapLayerShade, Shade, 0, 0}, {"shade", addMapLayerShade, Shade, 128, 3},
+      {"warp", addMapLayerWarp, Warp, 0, 0},    {"warp", addMapLayerWarp, Warp, 99, 180},
+  };
+  const uint8_t* planes = f.resource(9);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> before(LayerCells);
+    for (uint8_t& cell : before) cell = static_cast<uint8_t>(rng() % 64);
+    std::copy(before.begin(), before.end(), drawLayer);
+    mapShiftU = c.shiftU;
+    mapShiftV = c.shiftV;
+    c.layer();
+    for (int i = 0; i < LayerCells; ++i) {
+      const int r = i / 160, j = 15999 - i;
+      const int bigU = planes[j], bigV = planes[16000 + j], bigS = planes[32000 + j];
+      int t = 0;
+      switch (c.variant) {
+        case Shear:
+          t = minus(texel(f.resource(13), (2 * (bigU + c.shiftU + r)) & 255,
+                          (2 * (bigV + c.shiftV)) & 255) >>
+                        3,
+                    bigS);
+          break;
+        case Soft:
+          t = texel(f.resource(15), (bigU + c.shiftU) & 255, (bigV + c.shiftV) & 255) >> 6;
+          break;
+        case Shade:
+          t = minus(
+              texel(f.resource(14), (2 * (bigU + c.shiftU)) & 255, (2 * (bigV + c.shiftV)) & 255) >>
+                  5,
+              bigS);
+          break;
+        case Warp:
+          t = texel(f.resource(13), (bigU + c.shiftU + bigS) & 255, (bigU + c.shiftV) & 255) >> 4;
+          break;
+      }
+      ASSERT_EQ(int{drawLayer[i]}, std::min(63, before[i] + t))
+          << c.name << " with shifts " << int{c.shiftU} << ", " << int{c.shiftV} << ": row " << r
+          << " column " << i % 160;
+    }
+  }
 }
 
 }  // namespace

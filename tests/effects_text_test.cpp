@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "data/font.h"
@@ -38,7 +40,9 @@ struct TinyFont {
   std::vector<uint8_t> block;
 };
 
-uint8_t at(const uint8_t* image, int x, int y) { return image[y * 320 + x]; }
+uint8_t at(const uint8_t* image, int x, int y) {
+  return image[y * 320 + x];
+}
 
 TEST(Text, DefaultFontIsTheDataFont) {
   ShowFixture f;
@@ -71,6 +75,41 @@ TEST(Text, CoverageBecomesTextPaletteIndexAndZeroLeavesThePixel) {
   EXPECT_EQ(at(frameImage, 2, 2), 0x11);
 }
 
+// Glyphs of every width from 1 to 29 with random coverage, many pixels 0,
+// over a random image: every pixel of the rectangle follows the rule, and
+// nothing around it changes.
+TEST(Text, EveryWidthBlitsPixelByPixel) {
+  ShowFixture f;
+  std::mt19937 rng(3);
+  constexpr int Height = 3;
+  std::vector<uint32_t> directory(data::FontSlots, 0);
+  std::vector<uint8_t> block = {0, 0, 0, 0};
+  for (int width = 1; width <= 29; ++width) {
+    directory[32 + width - data::FontFirstCode] = static_cast<uint32_t>(block.size());
+    block.insert(block.end(), {static_cast<uint8_t>(width), 0, Height, 0});
+    for (int p = 0; p < width * Height; ++p) {
+      block.push_back(static_cast<uint8_t>(rng() % 3 == 0 ? 0 : rng() % 16));
+    }
+  }
+  font = {directory.data(), block.data()};
+  for (int width = 1; width <= 29; ++width) {
+    std::vector<uint8_t> before(ImagePixels);
+    for (uint8_t& pixel : before) pixel = static_cast<uint8_t>(rng());
+    std::copy(before.begin(), before.end(), frameImage);
+    const int penX = 7 + width, penY = 11;
+    EXPECT_EQ(blitGlyph(static_cast<uint8_t>(32 + width), frameImage + penY * 320 + penX), width);
+    const uint8_t* pixels = block.data() + directory[32 + width - data::FontFirstCode] + 4;
+    for (int y = penY - 1; y <= penY + Height; ++y) {
+      for (int x = penX - 9; x < penX + width + 9; ++x) {
+        const bool inside = y >= penY && y < penY + Height && x >= penX && x < penX + width;
+        const int coverage = inside ? pixels[(y - penY) * width + x - penX] : 0;
+        const int expected = coverage ? 0x80 + 4 * coverage : before[y * 320 + x];
+        ASSERT_EQ(at(frameImage, x, y), expected) << "width " << width << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(Text, TextureGetsFourTimesCoverageAndZeroWritesZero) {
   ShowFixture f;
   TinyFont tiny;
@@ -89,7 +128,9 @@ TEST(Text, TextureGetsFourTimesCoverageAndZeroWritesZero) {
 TEST(Text, GlyphsAdvanceByWidthAndBlankSlotsBy8) {
   ShowFixture f;
   TinyFont tiny;
-  textSource = "AB B\x0F" "B\x40Z";  // A at 2, B at 5, space, B at 15, blank 15, B at 25, blank 64, Z at 35
+  textSource =
+      "AB B\x0F"
+      "B\x40Z";  // A at 2, B at 5, space, B at 15, blank 15, B at 25, blank 64, Z at 35
   drawText(frameImage);
   EXPECT_EQ(at(frameImage, 5, 0), 0x80 + 20);
   EXPECT_EQ(at(frameImage, 15, 0), 0x80 + 20);

@@ -105,6 +105,45 @@ TEST(Gf1, VoiceInterpolatesBetweenSamples) {
   EXPECT_EQ(out[1], 0) << "pan 0 is full left";
 }
 
+// Every frame of an 8-bit voice at the extremes: samples of -128 and 127,
+// full and middle volume, every pan. A frame is the interpolated sample s
+// = 512 s0 + (s1 - s0) f (f the position's 9-bit fraction) times the gain,
+// (s * g) >> 17, with g = volume gain * pan gain >> 15: the volume's
+// (256 + mantissa) << exponent >> 8 and the pans' 32767 sqrt((15 - p) / 15)
+// on the left and 32767 sqrt(p / 15) on the right.
+TEST(Gf1, EightBitFramesAreTheInterpolatedSampleTimesTheGains) {
+  const int8_t samples[] = {-128, 127, 127, -128, -128, 0, 127, -1, -128, 127, 5, -128};
+  struct Case {
+    uint16_t volume;  // 12 bits
+    uint16_t fc;
+  } cases[] = {{0xFFF, 342}, {0xFFF, 1024}, {0xFFF, 1990}, {0x8A5, 777}};
+  for (const Case& c : cases) {
+    for (uint8_t pan = 0; pan < 16; ++pan) {
+      Card card;
+      for (uint32_t a = 0; a < 1000; ++a) {
+        card.poke(a, static_cast<uint8_t>(samples[a % (sizeof samples)]));
+      }
+      card.play(0, 0, 0, 999, c.fc, 0, pan);
+      card.reg16(0x09, static_cast<uint16_t>(c.volume << 4));
+      const int64_t gain = ((256 + (c.volume & 255)) << (c.volume >> 8)) >> 8;
+      const int64_t left = gain * std::lround(32767 * std::sqrt((15 - pan) / 15.0)) >> 15;
+      const int64_t right = gain * std::lround(32767 * std::sqrt(pan / 15.0)) >> 15;
+      const std::vector<int16_t> out = card.render(300);
+      for (uint32_t i = 0; i < 300; ++i) {
+        const uint32_t position = i * (c.fc >> 1);
+        const int64_t s0 = samples[(position >> 9) % (sizeof samples)];
+        const int64_t s1 = samples[((position >> 9) + 1) % (sizeof samples)];
+        const int64_t s = s0 * 512 + (s1 - s0) * (position & 511);
+        const std::string name = "volume " + std::to_string(c.volume) + " FC " +
+                                 std::to_string(c.fc) + " pan " + std::to_string(pan) + " frame " +
+                                 std::to_string(i);
+        ASSERT_EQ(out[2 * i], (s * left) >> 17) << name << " left";
+        ASSERT_EQ(out[2 * i + 1], (s * right) >> 17) << name << " right";
+      }
+    }
+  }
+}
+
 TEST(Gf1, LoopAndOneShotEnds) {
   struct Case {
     const char* name;

@@ -153,6 +153,45 @@ TEST(Mixer, StereoSidesHearEachOther) {
   }
 }
 
+// The conversion of the accumulator: the stereo shifts round toward minus
+// infinity, and sums that more channels than the module's eight can reach
+// are held at the ends of ClipTable.
+TEST(Mixer, OutputShiftsFloorAndSumsStayInsideTheClipTable) {
+  const std::vector<uint8_t> zeros = exactSample(std::vector<uint8_t>(600, 0x00));
+  const std::vector<uint8_t> full = exactSample(std::vector<uint8_t>(600, 0xFF));
+  struct Case {
+    const char* name;
+    bool stereo;
+    uint8_t amplification;
+    int channels;  // on the left side in stereo
+    const std::vector<uint8_t>* sample;
+    uint8_t volume;
+    uint8_t first, second;  // mono: every byte; stereo: left and right
+  } cases[] = {
+      // Amplification 127: w = 258, lo = 895. One channel at volume 1 plays
+      // byte 00h as -2: left 1024 + (-10 >> 2) = 1021 gives 125 (truncating
+      // would give 1022 and 126); right 1024 + (-4 >> 2) = 1023 gives 127.
+      {"stereo floors", true, 127, 1, &zeros, 1, 125, 127},
+      {"sixteen channels of FFh hold at 2047", false, 48, 16, &full, 64, 255, 255},
+      {"sixteen channels of 00h hold at 0", false, 48, 16, &zeros, 64, 0, 0},
+      {"thirty-two channels of 00h wrap no further", false, 16, 32, &zeros, 64, 0, 0},
+      {"sixteen a side clip in stereo", true, 48, 16, &full, 64, 255, 255},
+  };
+  for (const Case& c : cases) {
+    Mixer m(c.stereo, c.amplification);
+    m.p.state.channelCount = 32;
+    for (int ch = 0; ch < c.channels; ++ch) {
+      ChannelState& state = m.play(ch, *c.sample, 1);
+      state.volume = c.volume;
+      state.rightSide = 0;
+    }
+    const std::vector<uint8_t> out = m.render(64);
+    for (size_t k = 0; k < out.size(); ++k) {
+      ASSERT_EQ(out[k], (c.stereo && k % 2 == 1) ? c.second : c.first) << c.name << ", byte " << k;
+    }
+  }
+}
+
 TEST(Mixer, ChannelsThatDoNotSoundAreSkippedAndCleared) {
   const std::vector<uint8_t> full = exactSample(std::vector<uint8_t>(600, 0xFF));
   Mixer m;
