@@ -98,16 +98,19 @@ bool Dma8237::transferToDevice(int channel, uint8_t& byte) {
   c.currentAddress =
       static_cast<uint16_t>(c.mode & ModeDecrement ? c.currentAddress - 1 : c.currentAddress + 1);
   // The count runs from N - 1 down; passing 0 is terminal count.
-  if (c.currentCount-- == 0) {
-    status_ = static_cast<uint8_t>(status_ | 1u << (channel & 3));
-    if (c.mode & ModeAutoInit) {
-      c.currentAddress = c.baseAddress;
-      c.currentCount = c.baseCount;
-    } else {
-      c.masked = true;
-    }
-  }
+  if (c.currentCount-- == 0) reachTerminalCount(channel);
   return true;
+}
+
+void Dma8237::reachTerminalCount(int channel) {
+  ChannelRegisters& c = channels_[channel & 3];
+  status_ = static_cast<uint8_t>(status_ | 1u << (channel & 3));
+  if (c.mode & ModeAutoInit) {
+    c.currentAddress = c.baseAddress;
+    c.currentCount = c.baseCount;
+  } else {
+    c.masked = true;
+  }
 }
 
 uint32_t Dma8237::transferToDevice(int channel, uint8_t* out, uint32_t count) {
@@ -139,13 +142,7 @@ uint32_t Dma8237::transferToDevice(int channel, uint8_t* out, uint32_t count) {
     }
     // Passing 0: terminal count, as in the single transfer.
     c.currentCount = 0xFFFF;
-    status_ = static_cast<uint8_t>(status_ | 1u << (channel & 3));
-    if (c.mode & ModeAutoInit) {
-      c.currentAddress = c.baseAddress;
-      c.currentCount = c.baseCount;
-    } else {
-      c.masked = true;
-    }
+    reachTerminalCount(channel);
   }
   return done;
 }

@@ -31,6 +31,8 @@ class Dma8237 final : public IoDevice {
   // of the above would make them; returns how many the channel gave before
   // it stopped (masked at terminal count, or not set up for reading).
   uint32_t transferToDevice(int channel, uint8_t* out, uint32_t count);
+  // The count has passed 0: the status bit, then a reload or the mask.
+  void reachTerminalCount(int channel);
 
   struct ChannelRegisters {
     uint16_t baseAddress = 0;
