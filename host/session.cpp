@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/extender.h"
 #include "show/program.h"
 #include "show/sound_device.h"
+#include "show/tick_timer.h"
 #include "sound/commands.h"
 
 namespace host {
@@ -123,10 +125,16 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   std::string soundPath = options.recordPath;
   if (isVideoPath(options.recordPath)) {
     std::string error;
-    video = VideoRecorder::create(options.recordPath, error);
+    video = VideoRecorder::create(options.recordPath, options.recordFps, error);
     if (!video) {
       std::cerr << "tuvrik: " << error << '\n';
       return 1;
+    }
+    // Progress on a terminal only; the show ends at its last tick or at the
+    // held Escape.
+    if (isatty(STDERR_FILENO)) {
+      video->showProgress(stderr, std::min(options.escapeAt.value_or(show::ShowLengthTicks),
+                                           show::ShowLengthTicks));
     }
     soundPath = video->soundPath();
     controls.setVideoRecorder(video.get());
@@ -157,6 +165,7 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   }
   machine.sbDsp.setSink(nullptr);
   machine.gf1.setSink(nullptr);
+  if (video) video->endProgress();
   if (audio && !audio->error().empty()) std::cerr << "tuvrik: " << audio->error() << '\n';
   audio.reset();
   frontend.reset();  // the window closes before the text comes out
