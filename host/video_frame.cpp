@@ -96,6 +96,25 @@ VideoFrame::VideoFrame()
     row.row1 = sharp1 / 5;
     row.weight1 = row.row0 == row.row1 ? 0 : (remainder * WeightOne + Height) / (2 * Height);
   }
+  // Most rows repeat the one above them: those are copied.
+  auto same = [](const RowBlend& a, const RowBlend& b) {
+    return a.row0 == b.row0 && a.row1 == b.row1 && a.weight1 == b.weight1;
+  };
+  for (int y = 1; y < Height; ++y) lumaRepeats_[y] = same(rows_[y], rows_[y - 1]);
+  // Two neighbouring output rows together show at most two source rows (they
+  // span 2.08 rows of the 1000, less than a source row's 5): their mean is
+  // one mix of two rows, weighing up to 2 * 4096.
+  for (int y = 0; y < Height / 2; ++y) {
+    const RowBlend& upper = rows_[2 * y];
+    const RowBlend& lower = rows_[2 * y + 1];
+    RowBlend& pair = chromaRows_[y];
+    pair.row0 = upper.row0;
+    pair.row1 = lower.row1;
+    pair.weight1 = (pair.row1 == upper.row1 ? upper.weight1 : 0) +
+                   (pair.row1 == lower.row0 ? WeightOne - lower.weight1 : 0) + lower.weight1;
+    if (pair.row0 == pair.row1) pair.weight1 = 0;
+    if (y > 0) chromaRepeats_[y] = same(pair, chromaRows_[y - 1]);
+  }
 }
 
 void VideoFrame::convert(const uint32_t* pixels) {
@@ -113,6 +132,11 @@ void VideoFrame::convert(const uint32_t* pixels) {
   // Y': each source pixel four columns wide.
   uint8_t* out = frame_.data();
   for (int y = 0; y < Height; ++y) {
+    if (lumaRepeats_[y]) {
+      std::memcpy(out, out - Width, Width);
+      out += Width;
+      continue;
+    }
     const RowBlend& row = rows_[y];
     const int32_t* row0 = &luma_[row.row0 * SourceWidth];
     const int32_t* row1 = &luma_[row.row1 * SourceWidth];
@@ -125,16 +149,17 @@ void VideoFrame::convert(const uint32_t* pixels) {
   // Cb and Cr: a sample for each two columns (half a source pixel) and each
   // two output rows, the mean of those two rows.
   for (const std::vector<int32_t>* plane : {&blue_, &red_}) {
-    for (int y = 0; y < Height; y += 2) {
-      const RowBlend& upper = rows_[y];
-      const RowBlend& lower = rows_[y + 1];
-      const int32_t* upper0 = &(*plane)[upper.row0 * SourceWidth];
-      const int32_t* upper1 = &(*plane)[upper.row1 * SourceWidth];
-      const int32_t* lower0 = &(*plane)[lower.row0 * SourceWidth];
-      const int32_t* lower1 = &(*plane)[lower.row1 * SourceWidth];
+    for (int y = 0; y < Height / 2; ++y) {
+      if (chromaRepeats_[y]) {
+        std::memcpy(out, out - Width / 2, Width / 2);
+        out += Width / 2;
+        continue;
+      }
+      const RowBlend& pair = chromaRows_[y];
+      const int32_t* row0 = &(*plane)[pair.row0 * SourceWidth];
+      const int32_t* row1 = &(*plane)[pair.row1 * SourceWidth];
       for (int x = 0; x < SourceWidth; ++x, out += 2) {
-        const int32_t sum =
-            blend(upper0, upper1, upper.weight1, x) + blend(lower0, lower1, lower.weight1, x);
+        const int32_t sum = row0[x] * (2 * WeightOne - pair.weight1) + row1[x] * pair.weight1;
         repeat(out, static_cast<uint8_t>((sum + (1 << (WeightBits + 8))) >> (WeightBits + 9)), 2);
       }
     }

@@ -39,6 +39,12 @@ class VideoFrame {
   };
 
   std::array<RowBlend, Height> rows_;
+  // The same for a row of Cb and Cr, the mean of two output rows: row1
+  // weighs weight1 / 8192.
+  std::array<RowBlend, Height / 2> chromaRows_;
+  // Rows of Y' and of Cb and Cr that are the same as the one above.
+  std::array<bool, Height> lumaRepeats_{};
+  std::array<bool, Height / 2> chromaRepeats_{};
   // The source in Y', Cb, Cr, 256 units to a step of the 8-bit result.
   std::vector<int32_t> luma_, blue_, red_;
   std::vector<uint8_t> frame_;

@@ -129,15 +129,19 @@ TEST(VideoFrames, EnlargedAsTheWindowShowsIt) {
 }
 
 TEST(VideoFrames, ChromaIsTheMeanOfItsTwoRows) {
-  // Red above blue: the rows where they meet mix the two, and a chroma row
-  // holds the mean of the two luma rows it stands for.
-  std::vector<uint32_t> screen(320 * 200, 0x0000FF);
-  std::fill(screen.begin(), screen.begin() + 320 * 97, 0xFF0000);
+  // Reds that differ from row to row: where rows meet they mix, and a chroma
+  // row holds the mean of the two output rows it stands for. Cr of pure red
+  // R is 128 + 112 R / 255.
+  std::vector<uint32_t> screen(320 * 200);
+  std::vector<double> column(200);
+  for (int y = 0; y < 200; ++y) {
+    const uint32_t level = (y * 37) % 256;
+    std::fill(screen.begin() + y * 320, screen.begin() + (y + 1) * 320, level << 16);
+    column[y] = 128 + 112.0 * level / 255.0;
+  }
   VideoFrame frame;
   frame.convert(screen.data());
   const uint8_t* red = frame.bytes().data() + 1280 * 960 + 640 * 480;
-  std::vector<double> column(200, 118.0);                 // Cr of blue
-  std::fill(column.begin(), column.begin() + 97, 240.0);  // Cr of red
   for (int row = 0; row < 480; ++row) {
     const double expected = (enlargedRow(column, 2 * row) + enlargedRow(column, 2 * row + 1)) / 2;
     for (int x : {0, 321, 639}) {
