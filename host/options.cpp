@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/number_text.h"
+#include "host/video_recorder.h"
 
 namespace host {
 
@@ -35,6 +36,8 @@ std::string helpText() {
          "  --record=FILE.wav|.mp4|.mkv  record the sound card (.wav) or the show as a\n"
          "                          video with its sound (.mp4, .mkv; needs ffmpeg);\n"
          "                          headless, sample-exact with the machine's clock\n"
+         "  --record-fps=N          frames a second of a video, 24 to 70 (default 70, one\n"
+         "                          per VGA frame; 60 suits players that stumble on 70)\n"
          "  --escape-at=TICK        hold Escape from that tick on\n"
          "  --fullscreen            start in full screen (Alt+Enter or F11 toggle it)\n"
          "  --scale=N               window size in multiples of 320x240 (default 3)\n"
@@ -54,6 +57,7 @@ std::string helpText() {
 ParseResult parseOptions(const std::vector<std::string>& args) {
   ParseResult result;
   Options& o = result.options;
+  bool recordFpsGiven = false;
   auto fail = [&result](std::string message) {
     result.error = std::move(message);
     return result;
@@ -109,6 +113,11 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
         return fail("--record takes FILE.wav, FILE.mp4 or FILE.mkv");
       }
       o.recordPath = std::string(value);
+    } else if (name == "--record-fps") {
+      if (needsValue() || !parseNumber(value, MinRecordFps, MaxRecordFps, o.recordFps)) {
+        return fail("--record-fps takes a number of frames per second from 24 to 70");
+      }
+      recordFpsGiven = true;
     } else if (name == "--conventional-memory") {
       if (needsValue() || !parseNumber(value, 0u, 512u, o.conventionalMemoryKb)) {
         return fail("--conventional-memory takes a size in KB from 0 to 512");
@@ -120,6 +129,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else {
       return fail("unknown option " + arg);
     }
+  }
+  if (recordFpsGiven && !isVideoPath(o.recordPath)) {
+    return fail("--record-fps goes with --record=FILE.mp4 or FILE.mkv");
   }
   if (o.headless && o.fps == 0) {
     return fail("--fps=0 needs the realtime clock: a headless run counts 1/fps seconds a pass");

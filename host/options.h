@@ -14,12 +14,18 @@ struct SnapshotRequest {
   std::string path;
 };
 
+// The frame rates a video takes: below 24 motion stutters, above 70 the VGA
+// shows nothing new.
+inline constexpr int MinRecordFps = 24;
+inline constexpr int MaxRecordFps = 70;
+
 struct Options {
   std::string sound;  // sb, sbpro, gus, none; empty: ask
   bool headless = false;
   int fps = 70;
   std::vector<SnapshotRequest> snapshots;
   std::string recordPath;  // .wav: what the sound card plays
+  int recordFps = 70;      // frames a second of a recorded video
   std::optional<uint32_t> escapeAt;
   bool fullscreen = false;
   int scale = 3;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/extender.h"
 #include "show/program.h"
 #include "show/sound_device.h"
+#include "show/tick_timer.h"
 #include "sound/commands.h"
 
 namespace host {
@@ -127,10 +129,16 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   std::string soundPath = options.recordPath;
   if (isVideoPath(options.recordPath)) {
     std::string error;
-    video = VideoRecorder::create(options.recordPath, error);
+    video = VideoRecorder::create(options.recordPath, options.recordFps, error);
     if (!video) {
       std::cerr << "tuvrik: " << error << '\n';
       return 1;
+    }
+    // Progress on a terminal only; the show ends at its last tick or at the
+    // held Escape.
+    if (isatty(STDERR_FILENO)) {
+      video->showProgress(stderr, std::min(options.escapeAt.value_or(show::ShowLengthTicks),
+                                           show::ShowLengthTicks));
     }
     soundPath = video->soundPath();
     controls.setVideoRecorder(video.get());
@@ -169,6 +177,7 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   machine.sbDsp.setSink(nullptr);
   machine.gf1.setSink(nullptr);
   if (realtimeClock) realtimeClock->setAudioPace(nullptr);
+  if (video) video->endProgress();
   if (audio && !audio->error().empty()) std::cerr << "tuvrik: " << audio->error() << '\n';
   audio.reset();
   console.setIdleHook(nullptr);

@@ -5,14 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "host/options.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
+#include "show/tick_timer.h"
 
 extern char** environ;
 
@@ -22,10 +25,13 @@ namespace {
 
 constexpr int Width = platform::Vga::Width;
 constexpr int Height = platform::Vga::Height;
+// A larger pipe to the encoder: a frame goes over in two writes instead of
+// thirty, each of which wakes the other side.
+constexpr int PipeBytes = 1 << 20;
 
 // Runs ffmpeg with these arguments, no shell in between, its standard input
-// from `stdinFd` (or none); returns its pid or -1.
-int spawnFfmpeg(const std::vector<std::string>& args, int stdinFd) {
+// from `stdinFd` (or none); returns its pid, or -1 with `error` set.
+int spawnFfmpeg(const std::vector<std::string>& args, int stdinFd, std::string& error) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("ffmpeg"));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -40,6 +46,11 @@ int spawnFfmpeg(const std::vector<std::string>& args, int stdinFd) {
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  if (rc == ENOENT) {
+    error = "the ffmpeg program was not found (on Debian: apt-get install ffmpeg)";
+  } else if (rc != 0) {
+    error = std::string("the ffmpeg program could not be started: ") + std::strerror(rc);
+  }
   return rc == 0 ? pid : -1;
 }
 
@@ -58,60 +69,67 @@ bool isVideoPath(const std::string& path) {
   return hasExtension(path, ".mp4") || hasExtension(path, ".mkv");
 }
 
-std::unique_ptr<VideoRecorder> VideoRecorder::create(const std::string& path, std::string& error) {
+std::vector<std::string> VideoRecorder::encoderArguments(int framesPerSecond,
+                                                         const std::string& output) {
+  return {"-y", "-loglevel", "error",
+          // The frames as VideoFrame makes them.
+          "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
+          std::to_string(VideoFrame::Width) + "x" + std::to_string(VideoFrame::Height), "-r",
+          std::to_string(framesPerSecond), "-i", "-",
+          // Flat areas, hard edges and the show's moving static: the fastest
+          // preset keeps up, the animation tune keeps the edges.
+          "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "18",
+          // Said in the stream, so that players do not guess the colours.
+          "-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+          "bt709", output};
+}
+
+std::vector<std::string> VideoRecorder::joinArguments(const std::string& picture,
+                                                      const std::string& sound,
+                                                      const std::string& output) {
+  std::vector<std::string> args = {"-y", "-loglevel", "error", "-i", picture};
+  if (!sound.empty()) {
+    args.insert(args.end(), {"-i", sound, "-c:a", hasExtension(output, ".mkv") ? "flac" : "aac"});
+  }
+  args.insert(args.end(), {"-c:v", "copy"});
+  // An MP4 with its index in front plays while it downloads.
+  if (hasExtension(output, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
+  args.push_back(output);
+  return args;
+}
+
+std::unique_ptr<VideoRecorder> VideoRecorder::create(const std::string& path, int framesPerSecond,
+                                                     std::string& error) {
   // The encoder's status is read with waitpid: a SIGCHLD ignored by whoever
   // started this program would let the system reap it unseen.
   std::signal(SIGCHLD, SIG_DFL);
   std::unique_ptr<VideoRecorder> recorder(new VideoRecorder());
   recorder->path_ = path;
+  recorder->framesPerSecond_ = framesPerSecond;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     error = "cannot record " + path + ": no pipe to ffmpeg";
     return nullptr;
   }
-  // Sharp enlargement as in the window: whole multiples with nearest pixels,
-  // then linear to 4:3.
-  const std::vector<std::string> args = {
-      "-y",
-      "-loglevel",
-      "error",
-      "-f",
-      "rawvideo",
-      "-pix_fmt",
-      "rgb24",
-      "-s",
-      "320x200",
-      "-r",
-      std::to_string(FramesPerSecond),
-      "-i",
-      "-",
-      "-vf",
-      "scale=1280:1000:flags=neighbor,scale=1280:960:flags=bilinear",
-      "-c:v",
-      "libx264",
-      "-preset",
-      "veryfast",
-      "-crf",
-      "18",
-      "-pix_fmt",
-      "yuv420p",
-      recorder->picturePath()};
-  recorder->pid_ = spawnFfmpeg(args, fds[0]);
+  fcntl(fds[1], F_SETPIPE_SZ, PipeBytes);  // a smaller pipe works as well, only slower
+  std::string spawnError;
+  recorder->pid_ =
+      spawnFfmpeg(encoderArguments(framesPerSecond, recorder->picturePath()), fds[0], spawnError);
   close(fds[0]);
   if (recorder->pid_ < 0) {
     close(fds[1]);
-    error = "cannot record " + path + ": the ffmpeg program could not be started";
+    error = "cannot record " + path + ": " + spawnError;
     return nullptr;
   }
   recorder->pipe_ = fds[1];
   // A dead encoder must show as a failed write, not end this program.
   std::signal(SIGPIPE, SIG_IGN);
   recorder->pixels_.resize(Width * Height);
-  recorder->rgb_.resize(Width * Height * 3);
   return recorder;
 }
 
 VideoRecorder::~VideoRecorder() {
+  progress_.reset();
   if (pipe_ >= 0) close(pipe_);
   if (pid_ > 0) waitFor(pid_);
   // Never finished (the run failed): nothing of the recording stays behind.
@@ -122,29 +140,42 @@ VideoRecorder::~VideoRecorder() {
   }
 }
 
+void VideoRecorder::showProgress(std::FILE* terminal, uint32_t endTick) {
+  progress_ = std::make_unique<RecordProgress>(terminal, endTick);
+}
+
+void VideoRecorder::endProgress() {
+  if (progress_) progress_->clear();
+}
+
+bool VideoRecorder::send(const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(pipe_, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 void VideoRecorder::capture(const platform::Machine& machine) {
   if (pipe_ < 0) return;
   const int64_t now = machine.clock().nowNs();
-  const int64_t due = now * FramesPerSecond / 1'000'000'000 + 1;
+  const int64_t due = framesDue(now, framesPerSecond_);
   if (frames_ >= due) return;
+  // Every frame whose time has come shows the screen as it is now: the
+  // latest picture at or before that time.
   machine.vga.renderRgb(pixels_.data());
-  for (int i = 0; i < Width * Height; ++i) {
-    rgb_[3 * i] = static_cast<uint8_t>(pixels_[i] >> 16);
-    rgb_[3 * i + 1] = static_cast<uint8_t>(pixels_[i] >> 8);
-    rgb_[3 * i + 2] = static_cast<uint8_t>(pixels_[i]);
-  }
+  frame_.convert(pixels_.data());
   for (; frames_ < due; ++frames_) {
-    size_t done = 0;
-    while (done < rgb_.size()) {
-      const ssize_t n = write(pipe_, rgb_.data() + done, rgb_.size() - done);
-      if (n <= 0) {
-        close(pipe_);
-        pipe_ = -1;
-        return;
-      }
-      done += static_cast<size_t>(n);
+    if (!send(frame_.bytes().data(), frame_.bytes().size())) {
+      close(pipe_);
+      pipe_ = -1;
+      return;
     }
   }
+  if (progress_) progress_->update(show::tickCounter, now);
 }
 
 bool VideoRecorder::finish(const std::string& wavPath, bool hasSound, std::string& error) {
@@ -152,21 +183,24 @@ bool VideoRecorder::finish(const std::string& wavPath, bool hasSound, std::strin
   const bool pictureComplete = pipe_ >= 0;
   if (pipe_ >= 0) close(pipe_);
   pipe_ = -1;
+  if (progress_) progress_->status("recording: joining the picture and the sound");
   const bool encoded = pid_ > 0 && waitFor(pid_);
   pid_ = -1;
   bool ok = pictureComplete && encoded;
+  std::string spawnError;
   if (ok) {
-    std::vector<std::string> args = {"-y", "-loglevel", "error", "-i", picturePath()};
-    if (hasSound) {
-      args.insert(args.end(),
-                  {"-i", wavPath, "-c:a", hasExtension(path_, ".mkv") ? "flac" : "aac"});
-    }
-    args.insert(args.end(), {"-c:v", "copy", path_});
-    const int pid = spawnFfmpeg(args, -1);
+    const int pid =
+        spawnFfmpeg(joinArguments(picturePath(), hasSound ? wavPath : "", path_), -1, spawnError);
     ok = pid > 0 && waitFor(pid);
   }
-  if (!ok) error = "the video " + path_ + " could not be made with ffmpeg";
+  progress_.reset();
   std::error_code ignored;
+  if (!ok) {
+    error = "the video " + path_ + " could not be made with ffmpeg";
+    if (!spawnError.empty()) error += ": " + spawnError;
+    // What a failed join left is no video.
+    std::filesystem::remove(path_, ignored);
+  }
   std::filesystem::remove(picturePath(), ignored);
   std::filesystem::remove(wavPath, ignored);
   return ok;

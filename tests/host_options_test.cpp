@@ -105,6 +105,46 @@ TEST(Options, RecordTakesAWavFile) {
   }
 }
 
+TEST(Options, RecordFpsTakesFramesASecondOfAVideo) {
+  EXPECT_EQ(parseOptions({"--record=show.mp4"}).options.recordFps, 70)
+      << "one frame per VGA frame unless asked";
+  struct Case {
+    std::vector<std::string> args;
+    int fps;  // 0: refused
+  } cases[] = {
+      {{"--record=show.mp4", "--record-fps=60"}, 60},
+      {{"--record-fps=70", "--record=show.mkv"}, 70},  // in either order
+      {{"--record=show.MP4", "--record-fps=24"}, 24},
+      {{"--record=show.mp4", "--record-fps=23"}, 0},
+      {{"--record=show.mp4", "--record-fps=71"}, 0},
+      {{"--record=show.mp4", "--record-fps=0"}, 0},
+      {{"--record=show.mp4", "--record-fps=-60"}, 0},
+      {{"--record=show.mp4", "--record-fps=60x"}, 0},
+      {{"--record=show.mp4", "--record-fps=sixty"}, 0},
+      {{"--record=show.mp4", "--record-fps="}, 0},
+      {{"--record=show.mp4", "--record-fps"}, 0},
+      {{"--record=show.wav", "--record-fps=60"}, 0},  // a sound has no frames
+      {{"--record-fps=60"}, 0},                       // nor has no recording
+  };
+  for (const Case& c : cases) {
+    const auto r = parseOptions(c.args);
+    if (c.fps) {
+      EXPECT_EQ(r.error, "") << testing::PrintToString(c.args);
+      EXPECT_EQ(r.options.recordFps, c.fps) << testing::PrintToString(c.args);
+    } else {
+      EXPECT_NE(r.error, "") << "accepted: " << testing::PrintToString(c.args);
+      EXPECT_NE(r.error.find("--record"), std::string::npos) << r.error;
+    }
+  }
+}
+
+TEST(Options, UnknownRecordingExtensionNamesTheAcceptedOnes) {
+  const auto r = parseOptions({"--record=show.avi"});
+  for (const char* ext : {".wav", ".mp4", ".mkv"}) {
+    EXPECT_NE(r.error.find(ext), std::string::npos) << r.error;
+  }
+}
+
 TEST(Options, SoundOnTheCommandLineWinsOverUltrasnd) {
   char ultrasnd[] = "ULTRASND=240,1,1,11,5";
   char home[] = "HOME=/home/user";
@@ -137,8 +177,8 @@ TEST(Options, HelpListsEveryOption) {
   const std::string help = host::helpText();
   for (const char* option :
        {"--sound=", "--headless", "--fps=", "--snapshot=", "--escape-at=", "--fullscreen",
-        "--scale=", "--no-aspect",
-        "--conventional-memory=", "--extended-memory=", "--record=", "--help", "--version"}) {
+        "--scale=", "--no-aspect", "--record-fps=", "--conventional-memory=", "--extended-memory=",
+        "--record=", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
