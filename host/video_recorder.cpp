@@ -76,9 +76,14 @@ std::vector<std::string> VideoRecorder::encoderArguments(int framesPerSecond,
           "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
           std::to_string(VideoFrame::Width) + "x" + std::to_string(VideoFrame::Height), "-r",
           std::to_string(framesPerSecond), "-i", "-",
-          // Flat areas, hard edges and the show's moving static: the fastest
-          // preset keeps up, the animation tune keeps the edges.
-          "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "18",
+          // The fastest preset keeps up with the show on two cores, with
+          // arithmetic coding back on (a tenth smaller, hardly slower). No
+          // deblocking and 4x4 transforms: the enlarged pixels' edges fall on
+          // the transform blocks' edges, where the filter would soften them.
+          // The show's moving static costs more bits than any reasonable file
+          // holds; this quality puts the whole show in about 53 MB.
+          "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "34",
+          "-x264-params", "cabac=1",
           // Said in the stream, so that players do not guess the colours.
           "-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
           "bt709", output};
@@ -170,8 +175,10 @@ void VideoRecorder::capture(const platform::Machine& machine) {
   frame_.convert(pixels_.data());
   for (; frames_ < due; ++frames_) {
     if (!send(frame_.bytes().data(), frame_.bytes().size())) {
+      // The encoder has ended: what it said stands on a line of its own.
       close(pipe_);
       pipe_ = -1;
+      if (progress_) progress_->clear();
       return;
     }
   }
