@@ -43,8 +43,16 @@ int spawnFfmpeg(const std::vector<std::string>& args, int stdinFd, std::string& 
   } else {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
+  // A process group of its own: Ctrl+C at the terminal reaches this program
+  // alone, which ends the show as Escape does and then finishes the video,
+  // instead of stopping the encoder half-way as well.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc == ENOENT) {
     error = "the ffmpeg program was not found (on Debian: apt-get install ffmpeg)";
