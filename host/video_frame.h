@@ -2,10 +2,10 @@
 // The screen as a frame of video: the 320x200 picture enlarged as the window
 // shows it (nearest pixels to 1280x1000, four columns and five rows each,
 // then linear to 1280x960 for the 4:3 of the screen) in the Y'CbCr 4:2:0 of
-// HD video (BT.709, limited range), which every player takes. Doing this here
-// rather than in ffmpeg's filters costs a third of the time, runs beside the
-// encoder instead of in front of it, and gives each chroma sample the mean of
-// the two rows it stands for.
+// HD video (BT.709, limited range), which every player takes. Done here it
+// costs less than ffmpeg's scale filters, runs beside the encoder instead of
+// in front of it, and gives each chroma sample the mean of the two rows it
+// stands for.
 
 #include <array>
 #include <cstddef>

@@ -43,8 +43,16 @@ int spawnFfmpeg(const std::vector<std::string>& args, int stdinFd, std::string& 
   } else {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
+  // A process group of its own: Ctrl+C at the terminal reaches this program
+  // alone, which ends the show as Escape does and then finishes the video,
+  // instead of stopping the encoder half-way as well.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc == ENOENT) {
     error = "the ffmpeg program was not found (on Debian: apt-get install ffmpeg)";
@@ -76,9 +84,14 @@ std::vector<std::string> VideoRecorder::encoderArguments(int framesPerSecond,
           "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s",
           std::to_string(VideoFrame::Width) + "x" + std::to_string(VideoFrame::Height), "-r",
           std::to_string(framesPerSecond), "-i", "-",
-          // Flat areas, hard edges and the show's moving static: the fastest
-          // preset keeps up, the animation tune keeps the edges.
-          "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "18",
+          // The fastest preset keeps up with the show on two cores, with
+          // arithmetic coding back on (a tenth smaller, hardly slower). No
+          // deblocking and 4x4 transforms: the enlarged pixels' edges fall on
+          // the transform blocks' edges, where the filter would soften them.
+          // The show's moving static costs more bits than any reasonable file
+          // holds; this quality puts the whole show in about 53 MB.
+          "-c:v", "libx264", "-preset", "ultrafast", "-tune", "animation", "-crf", "34",
+          "-x264-params", "cabac=1",
           // Said in the stream, so that players do not guess the colours.
           "-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
           "bt709", output};
@@ -170,8 +183,10 @@ void VideoRecorder::capture(const platform::Machine& machine) {
   frame_.convert(pixels_.data());
   for (; frames_ < due; ++frames_) {
     if (!send(frame_.bytes().data(), frame_.bytes().size())) {
+      // The encoder has ended: what it said stands on a line of its own.
       close(pipe_);
       pipe_ = -1;
+      if (progress_) progress_->clear();
       return;
     }
   }

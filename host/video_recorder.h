@@ -52,7 +52,9 @@ class VideoRecorder {
 
  private:
   VideoRecorder() = default;
-  std::string picturePath() const { return path_ + ".picture.mkv"; }
+  // NUT keeps the frame times exact (Matroska rounds them to milliseconds),
+  // so an MP4 made from it has frames evenly 1/fps apart.
+  std::string picturePath() const { return path_ + ".picture.nut"; }
   bool send(const uint8_t* data, size_t size);
 
   std::string path_;

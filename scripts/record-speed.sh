@@ -56,13 +56,14 @@ done <"$work/ffmpeg-times"
 echo "tuvrik itself: $(awk -v a="$total" -v b="$ffmpegTotal" 'BEGIN { printf "%.1f", a - b }') s of processor time"
 
 seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$output")
-frames=$(ffprobe -v error -select_streams v -show_entries stream=nb_frames,r_frame_rate -of csv=p=0 \
-  "$output")
+frames=$(ffprobe -v error -select_streams v -show_entries stream=nb_frames -of csv=p=0 "$output")
+rate=$(ffprobe -v error -select_streams v -show_entries stream=r_frame_rate -of csv=p=0 "$output")
 bytes=$(stat -c %s "$output")
-awk -v wall="$wall" -v show="$seconds" -v bytes="$bytes" -v frames="$frames" -v cpu="$total" \
+awk -v wall="$wall" -v show="$seconds" -v bytes="$bytes" -v frames="$frames" -v rate="$rate" \
+  -v cpu="$total" \
   'BEGIN {
-    printf "%.1f s of show (frames, rate: %s) in %.1f s of wall time: %.2fx real time\n",
-           show, frames, wall, show / wall
+    printf "%.1f s of show (%s frames at %s a second) in %.1f s of wall time: %.2fx real time\n",
+           show, frames, rate, wall, show / wall
     printf "%.1f s of processor time in all\n", cpu
     printf "%s: %.1f MB, %.2f Mbit/s\n", ARGV[1], bytes / 1e6, bytes * 8 / show / 1e6
   }' "$output"

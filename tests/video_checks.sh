@@ -5,6 +5,8 @@
 #   video_checks.sh TUVRIK psnr TICK MIN_DB  the frame of a snapshot's tick
 #                                            matches the snapshot
 #   video_checks.sh TUVRIK no-ffmpeg         a clear error, nothing left behind
+#   video_checks.sh TUVRIK interrupt         Ctrl+C ends the show, the video
+#                                            of what was shown is made
 # Prints what it found; exits non-zero with the reason when a check fails.
 set -euo pipefail
 tuvrik=$1
@@ -69,6 +71,28 @@ no-ffmpeg)
     fail "the message does not say how to get ffmpeg"
   [[ -z $(ls -A no-ffmpeg) ]] || fail "left behind: $(ls -A no-ffmpeg)"
   rm -rf no-ffmpeg no-ffmpeg.err
+  ;;
+interrupt)
+  rm -f interrupt.mp4*
+  # Ctrl+C at a terminal goes to the whole foreground process group: here the
+  # program leads a group of its own, as a shell's foreground job does.
+  setsid "$tuvrik" --headless --sound=sb --record=interrupt.mp4 >/dev/null 2>interrupt.err &
+  pid=$!
+  for _ in $(seq 600); do
+    [[ -e interrupt.mp4.picture.nut ]] && break
+    sleep 0.1
+  done
+  [[ -e interrupt.mp4.picture.nut ]] || fail "the recording did not start"
+  kill -INT -- "-$pid"
+  status=0
+  wait "$pid" || status=$?
+  echo "status $status: $(cat interrupt.err)"
+  [[ $status == 130 ]] || fail "exit status $status"
+  seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 interrupt.mp4) ||
+    fail "no video"
+  echo "video of $seconds s"
+  [[ -z $(ls interrupt.mp4.* 2>/dev/null) ]] || fail "left behind: $(ls interrupt.mp4.*)"
+  rm -f interrupt.mp4 interrupt.err
   ;;
 *)
   fail "unknown check $check"
