@@ -251,7 +251,7 @@ std::unique_ptr<RealtimeFrontend> RealtimeFrontend::open(const Options& options,
     return nullptr;
   }
   // No vsync: presenting must not hold the machine back; it is paced by the
-  // display's refresh instead (present()).
+  // display's refresh instead (onTimePoint).
   frontend->renderer_ = SDL_CreateRenderer(frontend->window_, -1,
                                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!frontend->renderer_) {
@@ -304,7 +304,7 @@ void RealtimeFrontend::onTimePoint(platform::TimePoint point) {
   if (now - lastPresentNs_ >= refreshNs_) {
     lastPresentNs_ = now;
     updateTitle();
-    present();
+    present(true);
   }
 }
 
@@ -317,7 +317,7 @@ int RealtimeFrontend::pollConsoleKey() {
   const int64_t now = hostNowNs();
   if (now - lastPresentNs_ >= refreshNs_) {
     lastPresentNs_ = now;
-    present();
+    present(false);
   }
   const int key = consoleKey_;
   consoleKey_ = -1;
@@ -326,14 +326,14 @@ int RealtimeFrontend::pollConsoleKey() {
 
 void RealtimeFrontend::showFinalScreen() {
   if (closed_ || invisible_) return;
-  present();
+  present(false);
   const uint32_t until = SDL_GetTicks() + FinalScreenMs;
   while (SDL_GetTicks() < until) {
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, 20)) continue;
     if (event.type == SDL_QUIT) return;
     if (event.type == SDL_KEYDOWN && !event.key.repeat) return;
-    if (event.type == SDL_WINDOWEVENT) present();
+    if (event.type == SDL_WINDOWEVENT) present(false);
   }
 }
 
@@ -428,7 +428,7 @@ void RealtimeFrontend::waitWhilePaused() {
   // Machine time stands still in here; the window stays alive.
   while (paused_ && !closed_ && !interruptSignal()) {
     pumpEvents();
-    present();
+    present(true);
     SDL_Delay(10);
   }
   if (paused_) setPaused(false);
@@ -462,9 +462,28 @@ void RealtimeFrontend::saveScreenshot() {
   }
 }
 
-void RealtimeFrontend::present() {
+void RealtimeFrontend::present(bool inStepWithSound) {
   if (!machine_) return;
-  const ScreenPicture picture = screenPicture(*machine_, pixels_);
+  if (!inStepWithSound || !audio_ || !audio_->pacing()) {
+    delayed_.clear();
+    const ScreenPicture picture = screenPicture(*machine_, pixels_);
+    show(pixels_.data(), picture.width, picture.height);
+    return;
+  }
+  // The sound made now is heard after the audio queue and the device's
+  // buffer: the picture of this moment waits as long.
+  const int64_t machineNs = machine_->clock().nowNs();
+  PictureDelay::Picture& captured = delayed_.capture(machineNs);
+  const ScreenPicture picture = screenPicture(*machine_, captured.pixels);
+  captured.width = picture.width;
+  captured.height = picture.height;
+  if (const PictureDelay::Picture* due = delayed_.due(machineNs - audio_->latencyNs())) {
+    show(due->pixels.data(), due->width, due->height);
+  }
+}
+
+void RealtimeFrontend::show(const uint32_t* pixels, int width, int height) {
+  const ScreenPicture picture{width, height};
   if (!screen_ || picture.width != screenWidth_ || picture.height != screenHeight_) {
     if (screen_) SDL_DestroyTexture(screen_);
     screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -475,7 +494,7 @@ void RealtimeFrontend::present() {
     screenHeight_ = picture.height;
     scaledX_ = scaledY_ = 0;
   }
-  SDL_UpdateTexture(screen_, nullptr, pixels_.data(), picture.width * 4);
+  SDL_UpdateTexture(screen_, nullptr, pixels, picture.width * 4);
 
   int outWidth = 0, outHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/picture_delay.h"
 #include "host/run_controls.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
@@ -41,13 +42,19 @@ class RealtimeFrontend final : public platform::MachineObserver {
   void showFinalScreen();
 
  private:
+  // The pictures of about half a second at the display's refresh: more than
+  // the sound's longest way to the ear.
+  static constexpr size_t PicturesHeld = 32;
   RealtimeFrontend() = default;
   void pumpEvents();
   // Keys the window itself answers (full screen, pause, sound, screenshot);
   // true when `key` was one of them.
   bool frontendKey(const SDL_KeyboardEvent& key);
   void deliverScanCodes();
-  void present();
+  // Shows the screen: while sound plays, `inStepWithSound` shows it as late
+  // as the sound is heard (PictureDelay); otherwise as it is now.
+  void present(bool inStepWithSound);
+  void show(const uint32_t* pixels, int width, int height);
   void toggleFullscreen();
   void setPaused(bool paused);
   void waitWhilePaused();
@@ -77,6 +84,7 @@ class RealtimeFrontend final : public platform::MachineObserver {
   int64_t lastPresentNs_ = -1'000'000'000;
   int64_t lastPollNs_ = -1'000'000'000;
   std::vector<uint32_t> pixels_;
+  PictureDelay delayed_{PicturesHeld};
 };
 
 // The set-1 make code of an SDL scancode (with 0xE0 in the high byte for
