@@ -95,9 +95,10 @@ def main():
     window = 2 * rate
     unused = list(render_gaps)
     extra = []
-    for start, length, level in device_gaps:
+    for start, gap_length, level in device_gaps:
         match = next((g for g in unused if g[2] == level and abs(g[0] - start) <= window and
-                      abs(g[1] - length) <= max(length, g[1]) // 10 + rate // 100), None)
+                      abs(g[1] - gap_length) <= max(gap_length, g[1]) // 10 + rate // 100),
+                     None)
         if match:
             unused.remove(match)
         else:
