@@ -11,7 +11,7 @@ comes. The file's size moves in stdio-buffer steps, so the sound is known
 to within a buffer: use the Gravis Ultrasound, whose 16-bit stereo frames
 make the steps 23 ms; the Sound Blaster's are 186 ms.
 
-Usage: python3 scripts/picture-sync.py [TUVRIK] [--card=gus|sb]
+Usage: python3 tests/realtime/picture_sync.py [TUVRIK] [--card=gus|sb]
 Needs Xvfb, xdotool, xwd (Debian's x11-apps) and ffmpeg.
 """
 import argparse
@@ -21,6 +21,8 @@ import sys
 import tempfile
 import time
 import wave
+
+from sound_gaps import first_sound
 
 TICKS_PER_SECOND = 35
 FIRST_TICK, LAST_TICK = 250, 700  # the animation and the pictures: every frame differs
@@ -35,13 +37,6 @@ def rgb_of(path):
                            "-vf", "crop=%d:%d:0:0" % (WIDTH, HEIGHT), "-f", "rawvideo",
                            "-pix_fmt", "rgb24", "-"],
                           check=True, capture_output=True).stdout
-
-
-def first_sound(samples, frame_bytes, silence):
-    for i in range(len(samples) // frame_bytes):
-        if samples[i * frame_bytes:(i + 1) * frame_bytes] != silence:
-            return i
-    return len(samples) // frame_bytes
 
 
 def main():
@@ -94,7 +89,7 @@ def main():
                 time.sleep(0.1)
             if window is None:
                 show.kill()
-                sys.exit("picture-sync: the program opened no window")
+                sys.exit("picture_sync: the program opened no window")
             while show.poll() is None:
                 time.sleep(0.137)  # not a multiple of the frame time
                 path = os.path.join(work, "shot-%d.xwd" % len(shots))
@@ -137,7 +132,7 @@ def main():
             heard = (taken / frame_bytes + offset) / rate
             leads.append((tick / TICKS_PER_SECOND - heard) * 1000)
     if not leads:
-        sys.exit("picture-sync: no screenshot matched a tick")
+        sys.exit("picture_sync: no screenshot matched a tick")
     leads.sort()
     print("picture ahead of the sound (%s), over %d screenshots: median %+.0f ms, "
           "from %+.0f to %+.0f ms" % (args.card, len(leads), leads[len(leads) // 2], leads[0],
