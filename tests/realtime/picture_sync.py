@@ -20,9 +20,8 @@ import subprocess
 import sys
 import tempfile
 import time
-import wave
 
-from sound_gaps import first_sound
+from sound_gaps import read_streams
 
 TICKS_PER_SECOND = 35
 FIRST_TICK, LAST_TICK = 250, 700  # the animation and the pictures: every frame differs
@@ -103,18 +102,10 @@ def main():
             xvfb.kill()
             xvfb.wait()
 
-        with wave.open(work + "/render.wav") as w:
-            rate = w.getframerate()
-            frame_bytes = w.getnchannels() * w.getsampwidth()
-            render = w.readframes(w.getnframes())
-        with open(raw, "rb") as f:
-            device = f.read()
-
-        # Both streams begin with silence, the device's also with its
-        # prebuffering: they are aligned on their first sound.
-        silence = b"\x80" * frame_bytes if frame_bytes == 1 else b"\x00" * frame_bytes
-        offset = (first_sound(render, frame_bytes, silence) -
-                  first_sound(device, frame_bytes, silence))
+        # Both streams are aligned on their first sound.
+        rate, frame_bytes, _, _, render_start, device_start = read_streams(
+            work + "/render.wav", raw)
+        offset = render_start - device_start
         leads = []
         for taken, picture in shots:
             pixels = rgb_of(picture)

@@ -44,6 +44,23 @@ def first_sound(samples, frame_bytes, silence):
     return len(samples) // frame_bytes
 
 
+def read_streams(rendered_wav, device_raw):
+    """The headless render and what the disk audio driver took, each from
+    its first sound on: both begin with the silence before the music, the
+    device's also with its prebuffering. Returns (rate, frame_bytes, render,
+    device, and the frames of silence cut from the render and the device)."""
+    with wave.open(rendered_wav, "rb") as w:
+        rate = w.getframerate()
+        frame_bytes = w.getnchannels() * w.getsampwidth()
+        render = w.readframes(w.getnframes())
+    with open(device_raw, "rb") as f:
+        device = f.read()
+    silence = b"\x80" * frame_bytes if frame_bytes == 1 else b"\x00" * frame_bytes
+    r0 = first_sound(render, frame_bytes, silence)
+    d0 = first_sound(device, frame_bytes, silence)
+    return rate, frame_bytes, render[r0 * frame_bytes:], device[d0 * frame_bytes:], r0, d0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tuvrik")
@@ -71,22 +88,12 @@ def main():
         subprocess.run([args.tuvrik, "--headless", "--sound=" + args.card,
                         "--escape-at=%d" % escape_tick, "--record=" + rendered],
                        check=True, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
-        with wave.open(rendered, "rb") as w:
-            rate = w.getframerate()
-            frame_bytes = w.getnchannels() * w.getsampwidth()
-            render = w.readframes(w.getnframes())
-        with open(raw, "rb") as f:
-            device = f.read()
+        rate, frame_bytes, render, device, _, _ = read_streams(rendered, raw)
 
-    silence = b"\x80" * frame_bytes if frame_bytes == 1 else b"\x00" * frame_bytes
-    # Both streams begin with the silence before the music starts; the
-    # device's also holds its prebuffering. Compare from the first sound on,
-    # up to the end of the shorter one.
-    d0 = first_sound(device, frame_bytes, silence)
-    r0 = first_sound(render, frame_bytes, silence)
-    length = min(len(device) // frame_bytes - d0, len(render) // frame_bytes - r0)
-    device = device[d0 * frame_bytes:(d0 + length) * frame_bytes]
-    render = render[r0 * frame_bytes:(r0 + length) * frame_bytes]
+    # Compare from the first sound on, up to the end of the shorter stream.
+    length = min(len(device), len(render)) // frame_bytes
+    device = device[:length * frame_bytes]
+    render = render[:length * frame_bytes]
     device_gaps = constant_stretches(device, frame_bytes, rate, args.gap_ms)
     render_gaps = constant_stretches(render, frame_bytes, rate, args.gap_ms)
     # A realtime gap is the render's own when the render has one of the same
