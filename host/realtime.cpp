@@ -12,6 +12,7 @@
 #include "data/cue_timeline.h"
 #include "host/audio_device.h"
 #include "host/interrupt_signals.h"
+#include "host/png_writer.h"
 #include "host/run_controls.h"
 #include "platform/extender.h"
 #include "platform/vga.h"
@@ -455,7 +456,12 @@ void RealtimeFrontend::updateTitle() {
 void RealtimeFrontend::saveScreenshot() {
   const std::string name = nextScreenshotName();
   std::string error;
-  if (writeScreenPng(*machine_, name, error)) {
+  // What the window shows, which comes after the machine's screen by as long
+  // as the sound takes to be heard.
+  const bool saved =
+      shown_.empty() ? writeScreenPng(*machine_, name, error)
+                     : writePng(name, shown_.data(), shownWidth_, shownHeight_, error);
+  if (saved) {
     std::fprintf(stderr, "tuvrik: screenshot saved as %s\n", name.c_str());
   } else {
     std::fprintf(stderr, "tuvrik: %s\n", error.c_str());
@@ -495,6 +501,9 @@ void RealtimeFrontend::show(const uint32_t* pixels, int width, int height) {
     scaledX_ = scaledY_ = 0;
   }
   SDL_UpdateTexture(screen_, nullptr, pixels, picture.width * 4);
+  shown_.assign(pixels, pixels + static_cast<size_t>(picture.width) * picture.height);
+  shownWidth_ = picture.width;
+  shownHeight_ = picture.height;
 
   int outWidth = 0, outHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);

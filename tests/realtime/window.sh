@@ -5,7 +5,7 @@
 # desktop made to fit.
 # Usage: window.sh TUVRIK
 set -u
-tuvrik=$1
+tuvrik=$(realpath "$1")
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
@@ -25,7 +25,7 @@ window_of() {  # waits for the program's window
 
 # The question, answered in the window with Q (no sound); the show starts;
 # a tap of Escape ends it with the fade and the digits.
-"$tuvrik" --scale=5 </dev/null >"$work/out" 2>"$work/err" &
+(cd "$work" && exec "$tuvrik" --scale=5 </dev/null >"$work/out" 2>"$work/err") &
 pid=$!
 id=$(window_of $pid)
 [ -n "$id" ] || fail "no window"
@@ -39,6 +39,30 @@ for _ in $(seq 100); do
 done
 xprop -id "$id" _NET_WM_NAME | grep -q "Tuvrik - title" || fail "the show did not start"
 sleep 1
+
+title_has() {  # waits for the window's title to hold $1
+  for _ in $(seq 50); do
+    xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -q "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Pause and mute show in the title; screenshots are numbered PNGs of the
+# picture, announced on standard error.
+xdotool key --window "$id" p
+title_has "paused" || fail "P did not pause"
+xdotool key --window "$id" F12
+xdotool key --window "$id" p
+xdotool key --window "$id" ctrl+F5 m
+title_has "muted" || fail "M did not mute"
+title_has "paused" && fail "a second P did not resume"
+for _ in $(seq 50); do [ -f "$work/tuvrik-0002.png" ] && break; sleep 0.1; done
+for shot in tuvrik-0001.png tuvrik-0002.png; do
+  # A PNG's width and height are the big-endian words at bytes 16 and 20.
+  size=$(od -An -tu1 -j16 -N8 "$work/$shot" 2>/dev/null | tr -s ' ')
+  [ "$size" = " 0 0 1 64 0 0 0 200" ] || fail "$shot is no 320x200 PNG ($size)"
+  grep -q "screenshot saved as $shot" "$work/err" || fail "$shot was not announced"
+done
 xdotool key --window "$id" Escape
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null && { kill $pid; fail "a tapped Escape did not end the show"; }
