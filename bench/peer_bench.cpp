@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "player/module.h"
+#include "player/s3m_bytes.h"
 #include "player/sequencer.h"
 #include "player/state.h"
 #include "sound/mixer.h"
@@ -33,18 +34,9 @@ constexpr uint32_t Channels = 8;
 // the last sample's continuation bytes.
 constexpr size_t ImageSlack = 72280;
 
-void put16(std::vector<uint8_t>& m, size_t at, uint32_t v) {
-  m[at] = static_cast<uint8_t>(v);
-  m[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& m, size_t at, uint32_t v) {
-  put16(m, at, v & 0xFFFF);
-  put16(m, at + 2, v >> 16);
-}
-size_t align16(std::vector<uint8_t>& m) {
-  m.resize((m.size() + 15) & ~size_t{15});
-  return m.size();
-}
+using player::s3m::alignParagraph;
+using player::s3m::put16;
+using player::s3m::put32;
 
 // The eight-channel module described at the top of the file.
 std::vector<uint8_t> eightChannelModule() {
@@ -72,7 +64,7 @@ std::vector<uint8_t> eightChannelModule() {
 
   std::array<size_t, Channels> headers{};
   for (uint32_t i = 0; i < Channels; ++i) {
-    headers[i] = align16(m);
+    headers[i] = alignParagraph(m);
     put16(m, pointers + 2 * i, static_cast<uint32_t>(headers[i] / 16));
     m.resize(headers[i] + 0x50, 0);
     m[headers[i]] = 1;  // sample
@@ -85,7 +77,7 @@ std::vector<uint8_t> eightChannelModule() {
     std::copy_n("SCRS", 4, m.begin() + static_cast<std::ptrdiff_t>(headers[i]) + 0x4C);
   }
 
-  const size_t pattern = align16(m);
+  const size_t pattern = alignParagraph(m);
   put16(m, pointers + 2 * Channels, static_cast<uint32_t>(pattern / 16));
   m.resize(pattern + 2);
   for (uint32_t c = 0; c < Channels; ++c) {
@@ -97,7 +89,7 @@ std::vector<uint8_t> eightChannelModule() {
   put16(m, pattern, static_cast<uint32_t>(m.size() - pattern));
 
   for (uint32_t i = 0; i < Channels; ++i) {
-    const size_t data = align16(m);
+    const size_t data = alignParagraph(m);
     put16(m, headers[i] + 0x0E, static_cast<uint32_t>(data / 16));
     for (uint32_t k = 0; k < Length; ++k)
       m.push_back(static_cast<uint8_t>(k * (37 + i) + (k >> 5)));

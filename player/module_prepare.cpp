@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "player/s3m_bytes.h"
+
 namespace player {
 
 namespace {
@@ -16,20 +18,9 @@ constexpr uint32_t RowsPerPattern = 64;
 // Parapointers are 16-bit: what they name lies in the first 1 MB.
 constexpr uint64_t ParagraphReach = uint64_t{0xFFFF} * 16;
 
-void put16(std::vector<uint8_t>& out, uint64_t at, uint32_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(std::vector<uint8_t>& out, uint64_t at, uint32_t v) {
-  put16(out, at, v & 0xFFFF);
-  put16(out, at + 2, v >> 16);
-}
-
-uint64_t alignParagraph(std::vector<uint8_t>& out) {
-  out.resize((out.size() + 15) & ~size_t{15}, 0);
-  return out.size();
-}
+using s3m::alignParagraph;
+using s3m::put16;
+using s3m::put32;
 
 uint32_t entryBytes(uint8_t what) {
   return 1 + ((what & 0x20) ? 2 : 0) + ((what & 0x40) ? 1 : 0) + ((what & 0x80) ? 2 : 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "player/player.h"
+#include "player/s3m_bytes.h"
 
 namespace player_test {
 
@@ -141,10 +142,10 @@ struct ModuleBuilder {
     b.assign(0x60, 0);
     b[0x1C] = 0x1A;
     b[0x1D] = 16;
-    put16(b, 0x20, static_cast<uint16_t>(orderList.size()));
-    put16(b, 0x22, static_cast<uint16_t>(instruments.size()));
-    put16(b, 0x24, static_cast<uint16_t>(patternCount));
-    put16(b, 0x2A, sampleFormat);
+    player::s3m::put16(b, 0x20, static_cast<uint16_t>(orderList.size()));
+    player::s3m::put16(b, 0x22, static_cast<uint16_t>(instruments.size()));
+    player::s3m::put16(b, 0x24, static_cast<uint16_t>(patternCount));
+    player::s3m::put16(b, 0x2A, sampleFormat);
     b[0x2C] = 'S';
     b[0x2D] = 'C';
     b[0x2E] = 'R';
@@ -161,14 +162,14 @@ struct ModuleBuilder {
     b.resize(b.size() + 2 * patternCount);
 
     for (size_t i = 0; i < instruments.size(); ++i) {
-      align(b);
+      player::s3m::alignParagraph(b);
       m.instrumentHeader.push_back(static_cast<uint32_t>(b.size()));
-      put16(b, m.instrumentPointers + 2 * i, static_cast<uint16_t>(b.size() / 16));
+      player::s3m::put16(b, m.instrumentPointers + 2 * i, static_cast<uint16_t>(b.size() / 16));
       b.resize(b.size() + 0x50, 0);
     }
     for (size_t p = 0; p < patternCount; ++p) {
-      align(b);
-      put16(b, m.patternPointers + 2 * p, static_cast<uint16_t>(b.size() / 16));
+      player::s3m::alignParagraph(b);
+      player::s3m::put16(b, m.patternPointers + 2 * p, static_cast<uint16_t>(b.size() / 16));
       const size_t lengthAt = b.size();
       b.resize(b.size() + 2);
       m.patternStart.push_back(static_cast<uint32_t>(b.size()));
@@ -178,21 +179,21 @@ struct ModuleBuilder {
         }
         b.push_back(0);
       }
-      put16(b, lengthAt, static_cast<uint16_t>(b.size() - lengthAt));
+      player::s3m::put16(b, lengthAt, static_cast<uint16_t>(b.size() - lengthAt));
     }
     for (size_t i = 0; i < instruments.size(); ++i) {
       const TestInstrument& ins = instruments[i];
-      align(b);
+      player::s3m::alignParagraph(b);
       const uint32_t header = m.instrumentHeader[i];
       m.sampleStart.push_back(static_cast<uint32_t>(b.size()));
       b[header] = ins.type;
-      put16(b, header + 0x0E, static_cast<uint16_t>(b.size() / 16));
-      put32(b, header + 0x10, ins.frames());
-      put32(b, header + 0x14, ins.loopStart);
-      put32(b, header + 0x18, ins.loopEnd);
+      player::s3m::put16(b, header + 0x0E, static_cast<uint16_t>(b.size() / 16));
+      player::s3m::put32(b, header + 0x10, ins.frames());
+      player::s3m::put32(b, header + 0x14, ins.loopStart);
+      player::s3m::put32(b, header + 0x18, ins.loopEnd);
       b[header + 0x1C] = ins.volume;
       b[header + 0x1F] = static_cast<uint8_t>((ins.loops ? 1 : 0) | ins.formatFlags);
-      put32(b, header + 0x20, ins.c2spd);
+      player::s3m::put32(b, header + 0x20, ins.c2spd);
       b[header + 0x4C] = 'S';
       b[header + 0x4D] = 'C';
       b[header + 0x4E] = 'R';
@@ -205,20 +206,11 @@ struct ModuleBuilder {
         b.push_back(fromLoop ? ins.sample[ins.loopStart + k % loopLength] : 0x80);
       }
     }
-    align(b);
+    player::s3m::alignParagraph(b);
     return m;
   }
 
  private:
-  static void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  static void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    put16(b, at, static_cast<uint16_t>(v));
-    put16(b, at + 2, static_cast<uint16_t>(v >> 16));
-  }
-  static void align(std::vector<uint8_t>& b) { b.resize((b.size() + 15) / 16 * 16, 0); }
   static void packCell(std::vector<uint8_t>& b, const Cell& c) {
     uint8_t what = c.channel & 31;
     if (c.noteByte) what |= 0x20;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "player/module_prepare.h"
+#include "player/s3m_bytes.h"
 
 namespace music {
 namespace {
@@ -10,24 +11,12 @@ namespace {
 constexpr uint32_t HeaderBytes = 0x60;
 constexpr uint32_t InstrumentHeaderBytes = 0x50;
 
-void put16(std::vector<uint8_t>& out, uint32_t at, uint32_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t at, uint32_t v) {
-  put16(out, at, v & 0xFFFF);
-  put16(out, at + 2, v >> 16);
-}
+using player::s3m::alignParagraph;
+using player::s3m::put16;
+using player::s3m::put32;
 
 void putText(std::vector<uint8_t>& out, uint32_t at, const std::string& text, size_t room) {
   for (size_t i = 0; i < room && i < text.size(); ++i) out[at + i] = static_cast<uint8_t>(text[i]);
-}
-
-// Data is addressed in 16-byte paragraphs: pad to the next boundary.
-uint32_t alignParagraph(std::vector<uint8_t>& out) {
-  while (out.size() % 16 != 0) out.push_back(0);
-  return static_cast<uint32_t>(out.size());
 }
 
 }  // namespace
