@@ -460,7 +460,7 @@ void RealtimeFrontend::saveScreenshot() {
   // as the sound takes to be heard.
   const bool saved =
       shown_.empty() ? writeScreenPng(*machine_, name, error)
-                     : writePng(name, shown_.data(), shownWidth_, shownHeight_, error);
+                     : writePng(name, shown_.data(), screenWidth_, screenHeight_, error);
   if (saved) {
     std::fprintf(stderr, "tuvrik: screenshot saved as %s\n", name.c_str());
   } else {
@@ -489,21 +489,18 @@ void RealtimeFrontend::present(bool inStepWithSound) {
 }
 
 void RealtimeFrontend::show(const uint32_t* pixels, int width, int height) {
-  const ScreenPicture picture{width, height};
-  if (!screen_ || picture.width != screenWidth_ || picture.height != screenHeight_) {
+  if (!screen_ || width != screenWidth_ || height != screenHeight_) {
     if (screen_) SDL_DestroyTexture(screen_);
     screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                picture.width, picture.height);
+                                width, height);
     if (!screen_) return;
     SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
-    screenWidth_ = picture.width;
-    screenHeight_ = picture.height;
+    screenWidth_ = width;
+    screenHeight_ = height;
     scaledX_ = scaledY_ = 0;
   }
-  SDL_UpdateTexture(screen_, nullptr, pixels, picture.width * 4);
-  shown_.assign(pixels, pixels + static_cast<size_t>(picture.width) * picture.height);
-  shownWidth_ = picture.width;
-  shownHeight_ = picture.height;
+  SDL_UpdateTexture(screen_, nullptr, pixels, width * 4);
+  shown_.assign(pixels, pixels + static_cast<size_t>(width) * height);
 
   int outWidth = 0, outHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
@@ -521,12 +518,12 @@ void RealtimeFrontend::show(const uint32_t* pixels, int width, int height) {
 
   // Sharp scaling: enlarge by whole multiples with nearest pixels, then let
   // linear filtering cover the rest, so edges stay crisp without uneven rows.
-  const int multipleX = std::max(1, target.w / picture.width);
-  const int multipleY = std::max(1, target.h / picture.height);
+  const int multipleX = std::max(1, target.w / width);
+  const int multipleY = std::max(1, target.h / height);
   if (!scaled_ || multipleX != scaledX_ || multipleY != scaledY_) {
     if (scaled_) SDL_DestroyTexture(scaled_);
     scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                picture.width * multipleX, picture.height * multipleY);
+                                width * multipleX, height * multipleY);
     if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
     scaledX_ = multipleX;
     scaledY_ = multipleY;

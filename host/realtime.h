@@ -85,8 +85,7 @@ class RealtimeFrontend final : public platform::MachineObserver {
   int64_t lastPollNs_ = -1'000'000'000;
   std::vector<uint32_t> pixels_;
   PictureDelay delayed_{PicturesHeld};
-  std::vector<uint32_t> shown_;  // the picture in the window, for screenshots
-  int shownWidth_ = 0, shownHeight_ = 0;
+  std::vector<uint32_t> shown_;  // the picture in the window (screenWidth_ x screenHeight_)
 };
 
 // The set-1 make code of an SDL scancode (with 0xE0 in the high byte for
