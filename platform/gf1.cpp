@@ -57,22 +57,6 @@ constexpr std::array<int32_t, 16> PanRight = {0,     8460,  11965, 14654, 16921,
                                               20724, 22384, 23930, 25381, 26754, 28060,
                                               29308, 30504, 31656, 32767};
 
-bool isWordRegister(uint8_t reg) {
-  switch (reg & 0x7F) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x05:
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-      return true;
-    default:
-      return reg == 0x42 || reg == 0x43;
-  }
-}
-
 uint32_t withHigh(uint32_t position, uint16_t high) {
   return (position & 0xFFFF) | uint32_t{high & 0x1FFFu} << 16;
 }
@@ -165,8 +149,11 @@ Gf1::Gf1(Pic& pic, int irq) : pic_(pic), irq_(irq), dram_(DramBytes + 1, 0) {
 
 void Gf1::installPorts(PortBus& bus, uint16_t base) {
   base_ = base;
-  for (uint16_t offset : {0x000, 0x006, 0x008, 0x009, 0x00B, 0x102, 0x103, 0x104, 0x105, 0x107})
-    bus.install(*this, static_cast<uint16_t>(base + offset));
+  for (Gf1Port offset :
+       {Gf1Port::MixControl, Gf1Port::IrqStatus, Gf1Port::TimerControl, Gf1Port::TimerData,
+        Gf1Port::IrqDmaControl, Gf1Port::VoiceSelect, Gf1Port::RegisterSelect, Gf1Port::DataLow,
+        Gf1Port::DataHigh, Gf1Port::DramData})
+    bus.install(*this, base + offset);
 }
 
 uint32_t Gf1::frameRateHz() const {
@@ -177,21 +164,21 @@ uint32_t Gf1::frameRateHz() const {
 
 uint8_t Gf1::read8(uint16_t port) {
   if (beforeAccess) beforeAccess();
-  switch (static_cast<uint16_t>(port - base_)) {
-    case 0x006:
+  switch (portOffset(port)) {
+    case Gf1Port::IrqStatus:
       // Reading reports the pending interrupts without clearing any.
       return irqStatus_;
-    case 0x008:
+    case Gf1Port::TimerControl:
       return adlibStatus_;
-    case 0x102:
+    case Gf1Port::VoiceSelect:
       return voiceSelect_;
-    case 0x103:
+    case Gf1Port::RegisterSelect:
       return registerSelect_;
-    case 0x104:
+    case Gf1Port::DataLow:
       return static_cast<uint8_t>(readRegister(registerSelect_));
-    case 0x105:
+    case Gf1Port::DataHigh:
       return static_cast<uint8_t>(readRegister(registerSelect_) >> 8);
-    case 0x107:
+    case Gf1Port::DramData:
       return dram_[dramAddress_];
     default:
       return 0xFF;
@@ -200,33 +187,33 @@ uint8_t Gf1::read8(uint16_t port) {
 
 void Gf1::write8(uint16_t port, uint8_t value) {
   if (beforeAccess) beforeAccess();
-  switch (static_cast<uint16_t>(port - base_)) {
-    case 0x000:
+  switch (portOffset(port)) {
+    case Gf1Port::MixControl:
       mixControl_ = value;
       updateIrqLine();
       return;
-    case 0x008:
+    case Gf1Port::TimerControl:
       adlibSelect_ = value;
       return;
-    case 0x009:
+    case Gf1Port::TimerData:
       // Taken whatever the select port holds; drivers write 4 there first.
       writeAdlibControl(value);
       return;
-    case 0x102:
+    case Gf1Port::VoiceSelect:
       voiceSelect_ = value & 31;
       return;
-    case 0x103:
+    case Gf1Port::RegisterSelect:
       registerSelect_ = value;
       dataLow_ = 0;
       return;
-    case 0x104:
+    case Gf1Port::DataLow:
       // The low byte waits for the high byte, which completes the write.
       dataLow_ = value;
       return;
-    case 0x105:
+    case Gf1Port::DataHigh:
       writeRegister(registerSelect_, static_cast<uint16_t>(value << 8 | dataLow_));
       return;
-    case 0x107:
+    case Gf1Port::DramData:
       dram_[dramAddress_] = value;
       // The mirror past the end is the last byte's interpolation partner.
       if (dramAddress_ == 0) dram_[DramBytes] = value;
@@ -237,13 +224,13 @@ void Gf1::write8(uint16_t port, uint8_t value) {
 }
 
 uint16_t Gf1::read16(uint16_t port) {
-  if (static_cast<uint16_t>(port - base_) != 0x104) return IoDevice::read16(port);
+  if (portOffset(port) != Gf1Port::DataLow) return IoDevice::read16(port);
   if (beforeAccess) beforeAccess();
   return readRegister(registerSelect_);
 }
 
 void Gf1::write16(uint16_t port, uint16_t value) {
-  if (static_cast<uint16_t>(port - base_) != 0x104) {
+  if (portOffset(port) != Gf1Port::DataLow) {
     IoDevice::write16(port, value);
     return;
   }
@@ -251,97 +238,90 @@ void Gf1::write16(uint16_t port, uint16_t value) {
   writeRegister(registerSelect_, value);
 }
 
-void Gf1::writeVoiceRegister(int v, uint8_t reg, uint16_t value) {
-  const uint8_t saved = voiceSelect_;
-  voiceSelect_ = static_cast<uint8_t>(v & 31);
-  writeRegister(reg, isWordRegister(reg) ? value : static_cast<uint16_t>(value << 8));
-  voiceSelect_ = saved;
-}
-
 void Gf1::writeRegister(uint8_t reg, uint16_t value) {
   // An 8-bit register takes the byte written to Data High.
   const uint8_t byte = static_cast<uint8_t>(value >> 8);
   Voice& v = voices_[voiceSelect_];
-  switch (reg) {
-    case 0x00:
+  switch (static_cast<Gf1Register>(reg)) {
+    case Gf1Register::VoiceControl:
       // Bit 7 written with bit 5 raises the voice's interrupt; any other
       // write clears it.
       v.control = byte & 0x7F;
       v.waveIrq = (byte & (IrqPending | IrqEnable)) == (IrqPending | IrqEnable);
       updateIrqLine();
       return;
-    case 0x01:
+    case Gf1Register::FrequencyControl:
       v.frequency = value;
       return;
-    case 0x02:
+    case Gf1Register::StartAddressHigh:
       v.start = withHigh(v.start, value);
       return;
-    case 0x03:
+    case Gf1Register::StartAddressLow:
       v.start = withLow(v.start, value);
       return;
-    case 0x04:
+    case Gf1Register::EndAddressHigh:
       v.end = withHigh(v.end, value);
       return;
-    case 0x05:
+    case Gf1Register::EndAddressLow:
       v.end = withLow(v.end, value);
       return;
-    case 0x06:
+    case Gf1Register::RampRate:
       v.rampRate = byte;
       return;
-    case 0x07:
+    case Gf1Register::RampStart:
       v.rampStart = byte;
       return;
-    case 0x08:
+    case Gf1Register::RampEnd:
       v.rampEnd = byte;
       return;
-    case 0x09:
+    case Gf1Register::CurrentVolume:
       v.volume = value >> 4;
       return;
-    case 0x0A:
+    case Gf1Register::CurrentAddressHigh:
       v.position = withHigh(v.position, value);
       return;
-    case 0x0B:
+    case Gf1Register::CurrentAddressLow:
       v.position = withLow(v.position, value);
       return;
-    case 0x0C:
+    case Gf1Register::PanPosition:
       v.pan = byte & 15;
       return;
-    case 0x0D:
+    case Gf1Register::VolumeControl:
       v.volumeControl = byte & 0x7F;
       v.rampIrq = (byte & (IrqPending | IrqEnable)) == (IrqPending | IrqEnable);
       v.rampFrames = 0;
       updateIrqLine();
       return;
-    case 0x0E:
+    case Gf1Register::ActiveVoices:
       setActiveVoices((byte & 31) + 1);
       return;
-    case 0x41:
+    case Gf1Register::DramDmaControl:
       dmaControl_ = byte;
       return;
-    case 0x43:
+    case Gf1Register::DramIoAddressLow:
       dramAddress_ = (dramAddress_ & 0xF0000) | value;
       return;
-    case 0x44:
+    case Gf1Register::DramIoAddressHigh:
       dramAddress_ = (dramAddress_ & 0xFFFF) | uint32_t{byte & 0x0Fu} << 16;
       return;
-    case 0x45:
+    case Gf1Register::TimerControl:
       // A cleared enable bit drops that timer's pending interrupt.
       timerControl_ = byte;
       if (!(byte & 0x04)) irqStatus_ &= static_cast<uint8_t>(~StatusTimer1);
       if (!(byte & 0x08)) irqStatus_ &= static_cast<uint8_t>(~StatusTimer2);
       updateIrqLine();
       return;
-    case 0x46:
+    case Gf1Register::Timer1Count:
       // Loaded at the timer's next start or overflow.
       timers_[0].count = byte;
       return;
-    case 0x47:
+    case Gf1Register::Timer2Count:
       timers_[1].count = byte;
       return;
-    case 0x49:
+    case Gf1Register::SamplingControl:
       samplingControl_ = byte;
       return;
-    case 0x4C: {
+    case Gf1Register::Reset: {
       const bool wasRunning = running();
       if (!(byte & ResetRun)) resetGf1();
       reset_ = byte & 7;
@@ -358,37 +338,37 @@ uint16_t Gf1::readRegister(uint8_t reg) {
   const Voice& v = voices_[voiceSelect_];
   auto byte = [](uint32_t b) { return static_cast<uint16_t>((b & 0xFF) << 8); };
   switch (reg) {
-    case 0x80:
+    case gf1ReadSelect(Gf1Register::VoiceControl):
       return byte(v.control | (v.waveIrq ? IrqPending : 0));
-    case 0x81:
+    case gf1ReadSelect(Gf1Register::FrequencyControl):
       return v.frequency;
-    case 0x82:
+    case gf1ReadSelect(Gf1Register::StartAddressHigh):
       return static_cast<uint16_t>(v.start >> 16);
-    case 0x83:
+    case gf1ReadSelect(Gf1Register::StartAddressLow):
       return static_cast<uint16_t>(v.start);
-    case 0x84:
+    case gf1ReadSelect(Gf1Register::EndAddressHigh):
       return static_cast<uint16_t>(v.end >> 16);
-    case 0x85:
+    case gf1ReadSelect(Gf1Register::EndAddressLow):
       return static_cast<uint16_t>(v.end);
-    case 0x86:
+    case gf1ReadSelect(Gf1Register::RampRate):
       return byte(v.rampRate);
-    case 0x87:
+    case gf1ReadSelect(Gf1Register::RampStart):
       return byte(v.rampStart);
-    case 0x88:
+    case gf1ReadSelect(Gf1Register::RampEnd):
       return byte(v.rampEnd);
-    case 0x89:
+    case gf1ReadSelect(Gf1Register::CurrentVolume):
       return static_cast<uint16_t>(v.volume << 4);
-    case 0x8A:
+    case gf1ReadSelect(Gf1Register::CurrentAddressHigh):
       return static_cast<uint16_t>(v.position >> 16);
-    case 0x8B:
+    case gf1ReadSelect(Gf1Register::CurrentAddressLow):
       return static_cast<uint16_t>(v.position);
-    case 0x8C:
+    case gf1ReadSelect(Gf1Register::PanPosition):
       return byte(v.pan);
-    case 0x8D:
+    case gf1ReadSelect(Gf1Register::VolumeControl):
       return byte(v.volumeControl | (v.rampIrq ? IrqPending : 0));
-    case 0x8E:
+    case gf1ReadSelect(Gf1Register::ActiveVoices):
       return byte(0xC0u | static_cast<uint32_t>(activeVoices_ - 1));
-    case 0x8F: {
+    case gf1ReadSelect(Gf1Register::IrqSource): {
       // The lowest voice with an interrupt, its bits 7 (wavetable) and 6
       // (ramp) clear for what it has; reading clears them.
       for (Voice& w : voices_) {
@@ -401,11 +381,13 @@ uint16_t Gf1::readRegister(uint8_t reg) {
       }
       return byte(0xE0);
     }
-    case 0x41:
-    case 0x49:
-      // Reading clears a pending DMA terminal count; none is ever pending.
-      return byte(reg == 0x41 ? dmaControl_ & 0xBF : samplingControl_ & 0xBF);
-    case 0x4C:
+    // Reading either clears a pending DMA terminal count; none is ever
+    // pending.
+    case gf1ReadSelect(Gf1Register::DramDmaControl):
+      return byte(dmaControl_ & 0xBF);
+    case gf1ReadSelect(Gf1Register::SamplingControl):
+      return byte(samplingControl_ & 0xBF);
+    case gf1ReadSelect(Gf1Register::Reset):
       return byte(reset_);
     default:
       return 0;

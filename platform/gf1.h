@@ -2,15 +2,14 @@
 // The Gravis Ultrasound's GF1 synthesizer: 1 MB of sample DRAM, 32 voice
 // register sets of which the active ones play, the logarithmic volume with
 // its ramps, 16 pan positions, and the two AdLib-style timers with their
-// interrupt. Ports, as offsets from the base: 0 Mix Control, 6 IRQ Status,
-// 8/9 timer control, B IRQ/DMA latch, 102 voice select, 103 register select,
-// 104/105 data low/high, 107 DRAM data.
+// interrupt, reached through the ports of Gf1Port and the registers of
+// Gf1Register.
 //
-// Time: while the GF1 runs (reg 0x4C bit 0) it produces one stereo frame of
-// all active voices every 1/R(n) seconds, R(n) = 617,400 / n for n active
-// voices, rounded to whole hertz. The machine runs it with runUntil, which
-// stops right after a frame that raised the interrupt line, and asks for
-// nextTimerNs so that a timer interrupt is delivered at its own moment.
+// Time: while the GF1 runs (Reset register bit 0) it produces one stereo
+// frame of all active voices every 1/R(n) seconds, R(n) = 617,400 / n for n
+// active voices, rounded to whole hertz. The machine runs it with runUntil,
+// which stops right after a frame that raised the interrupt line, and asks
+// for nextTimerNs so that a timer interrupt is delivered at its own moment.
 
 #include <array>
 #include <cstdint>
@@ -22,6 +21,69 @@
 #include "platform/port_bus.h"
 
 namespace platform {
+
+// The GF1's ports, as offsets from the card's base.
+enum class Gf1Port : uint16_t {
+  MixControl = 0x000,
+  IrqStatus = 0x006,
+  TimerControl = 0x008,  // AdLib-style: written, the select; read, the timer status
+  TimerData = 0x009,
+  IrqDmaControl = 0x00B,  // the IRQ/DMA latches
+  VoiceSelect = 0x102,
+  RegisterSelect = 0x103,
+  DataLow = 0x104,
+  DataHigh = 0x105,
+  DramData = 0x107,
+};
+
+constexpr uint16_t operator+(uint16_t base, Gf1Port offset) {
+  return static_cast<uint16_t>(base + static_cast<uint16_t>(offset));
+}
+
+// The GF1's registers, chosen by their number in Register Select and then
+// written or read through Data Low and Data High. The voice registers (00h
+// to 0Fh) are those of the voice in Voice Select. A word register takes a
+// word at Data Low, or its low byte there and its high byte at Data High; a
+// byte register takes the byte written to Data High.
+enum class Gf1Register : uint8_t {
+  // Voice registers.
+  VoiceControl = 0x00,
+  FrequencyControl = 0x01,
+  StartAddressHigh = 0x02,
+  StartAddressLow = 0x03,
+  EndAddressHigh = 0x04,
+  EndAddressLow = 0x05,
+  RampRate = 0x06,
+  RampStart = 0x07,
+  RampEnd = 0x08,
+  CurrentVolume = 0x09,
+  CurrentAddressHigh = 0x0A,
+  CurrentAddressLow = 0x0B,
+  PanPosition = 0x0C,
+  VolumeControl = 0x0D,
+  ActiveVoices = 0x0E,
+  IrqSource = 0x0F,  // read only
+  // Global registers.
+  DramDmaControl = 0x41,
+  DramIoAddressLow = 0x43,
+  DramIoAddressHigh = 0x44,
+  TimerControl = 0x45,
+  Timer1Count = 0x46,
+  Timer2Count = 0x47,
+  SamplingControl = 0x49,
+  Reset = 0x4C,
+};
+
+// What Register Select takes to write a register: its number.
+constexpr uint8_t gf1WriteSelect(Gf1Register r) {
+  return static_cast<uint8_t>(r);
+}
+// What Register Select takes to read a register: a voice register's number
+// with bit 7 set, a global register's own number.
+constexpr uint8_t gf1ReadSelect(Gf1Register r) {
+  const auto n = static_cast<uint8_t>(r);
+  return n <= static_cast<uint8_t>(Gf1Register::IrqSource) ? static_cast<uint8_t>(n | 0x80) : n;
+}
 
 class Gf1 final : public IoDevice {
  public:
@@ -56,9 +118,9 @@ class Gf1 final : public IoDevice {
 
   // The voice's state as the registers hold it, for tests and benchmarks.
   struct Voice {
-    uint8_t control = 1;        // reg 0x00
-    uint8_t volumeControl = 1;  // reg 0x0D
-    uint16_t frequency = 0;     // reg 0x01
+    uint8_t control = 1;        // Voice Control
+    uint8_t volumeControl = 1;  // Volume Control
+    uint16_t frequency = 0;     // Frequency Control
     // 29-bit positions: byte address << 9 | 9-bit fraction.
     uint32_t start = 0;
     uint32_t end = 0;
@@ -73,8 +135,6 @@ class Gf1 final : public IoDevice {
     bool rampIrq = false;
   };
   const Voice& voice(int v) const { return voices_[static_cast<size_t>(v & 31)]; }
-  // Direct register access on a voice, as through the ports.
-  void writeVoiceRegister(int v, uint8_t reg, uint16_t value);
   int activeVoices() const { return activeVoices_; }
   uint32_t frameRateHz() const;
   bool running() const { return (reset_ & 1) != 0; }
@@ -94,6 +154,9 @@ class Gf1 final : public IoDevice {
   };
   static constexpr std::array<int64_t, 2> TimerUnitNs = {80'000, 320'000};
 
+  Gf1Port portOffset(uint16_t port) const {
+    return static_cast<Gf1Port>(static_cast<uint16_t>(port - base_));
+  }
   void writeRegister(uint8_t reg, uint16_t value);
   uint16_t readRegister(uint8_t reg);
   void writeAdlibControl(uint8_t value);
@@ -121,8 +184,8 @@ class Gf1 final : public IoDevice {
   uint8_t dataLow_ = 0;
   uint32_t dramAddress_ = 0;
   uint8_t mixControl_ = 0x03;
-  uint8_t reset_ = 0;         // reg 0x4C: held in reset until a driver starts it
-  uint8_t timerControl_ = 0;  // reg 0x45
+  uint8_t reset_ = 0;         // Reset: held in reset until a driver starts it
+  uint8_t timerControl_ = 0;  // Timer Control
   uint8_t dmaControl_ = 0;
   uint8_t samplingControl_ = 0;
   uint8_t adlibSelect_ = 0;

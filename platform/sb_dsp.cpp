@@ -10,20 +10,23 @@ namespace {
 // carry out still take their parameters, so the protocol stays in step.
 constexpr std::array<uint8_t, 256> ParamCounts = [] {
   std::array<uint8_t, 256> counts{};
-  counts[0x10] = 1;  // direct DAC output: sample
-  counts[0x14] = 2;  // single-cycle DMA output: length - 1
-  counts[0x16] = 2;  // ADPCM outputs (not carried out): length - 1
-  counts[0x17] = 2;
-  counts[0x38] = 1;  // MIDI output (not carried out): byte
-  counts[0x40] = 1;  // time constant
-  counts[0x48] = 2;  // block length - 1
-  counts[0x74] = 2;  // ADPCM outputs (not carried out)
-  counts[0x75] = 2;
-  counts[0x76] = 2;
-  counts[0x77] = 2;
-  counts[0x80] = 2;  // silence: length - 1
-  counts[0xE0] = 1;  // identification (not carried out)
-  counts[0xE4] = 1;  // test register (not carried out)
+  auto set = [&counts](DspCommand c, uint8_t n) { counts[static_cast<uint8_t>(c)] = n; };
+  set(DspCommand::DirectDac, 1);             // sample
+  set(DspCommand::SingleCycleDmaOutput, 2);  // length - 1
+  set(DspCommand::SetTimeConstant, 1);       // time constant
+  set(DspCommand::SetBlockSize, 2);          // block length - 1
+  set(DspCommand::PauseDac, 2);              // silence: length - 1
+  // Not carried out: the ADPCM outputs (length - 1), MIDI output (byte),
+  // identification and the test register.
+  set(DspCommand::Adpcm2BitOutput, 2);
+  set(DspCommand::Adpcm2BitOutputWithReference, 2);
+  set(DspCommand::Adpcm4BitOutput, 2);
+  set(DspCommand::Adpcm4BitOutputWithReference, 2);
+  set(DspCommand::Adpcm3BitOutput, 2);
+  set(DspCommand::Adpcm3BitOutputWithReference, 2);
+  set(DspCommand::MidiWritePoll, 1);
+  set(DspCommand::Identification, 1);
+  set(DspCommand::WriteTestRegister, 1);
   return counts;
 }();
 
@@ -34,25 +37,26 @@ uint32_t lengthOf(const uint8_t* params) {
 }  // namespace
 
 void SbDsp::installPorts(PortBus& bus, uint16_t base) {
-  for (uint16_t offset : {0x6, 0xA, 0xC, 0xE})
-    bus.install(*this, static_cast<uint16_t>(base + offset));
+  for (DspPort offset :
+       {DspPort::Reset, DspPort::ReadData, DspPort::WriteCommand, DspPort::ReadBufferStatus})
+    bus.install(*this, base + offset);
 }
 
 uint8_t SbDsp::read8(uint16_t port) {
   if (beforeAccess) beforeAccess();
-  switch (port & 0xF) {
-    case 0xA:
+  switch (static_cast<DspPort>(port & 0xF)) {
+    case DspPort::ReadData:
       // With nothing waiting the data port keeps returning its last byte.
       if (!readBuffer_.empty()) {
         lastRead_ = readBuffer_.front();
         readBuffer_.pop_front();
       }
       return lastRead_;
-    case 0xC:
+    case DspPort::WriteCommand:
       // Bit 7 clear: ready for a byte. In high-speed mode the DSP takes no
       // commands and reads busy until it is reset.
       return highSpeed_ ? 0xFF : 0x7F;
-    case 0xE:
+    case DspPort::ReadBufferStatus:
       // Any read of the read-buffer status acknowledges the 8-bit interrupt.
       irqAsserted_ = false;
       return static_cast<uint8_t>((readBuffer_.empty() ? 0x00 : 0x80) | 0x7F);
@@ -63,8 +67,8 @@ uint8_t SbDsp::read8(uint16_t port) {
 
 void SbDsp::write8(uint16_t port, uint8_t value) {
   if (beforeAccess) beforeAccess();
-  switch (port & 0xF) {
-    case 0x6:
+  switch (static_cast<DspPort>(port & 0xF)) {
+    case DspPort::Reset:
       if (value & 1) {
         inReset_ = true;
         reset();
@@ -76,7 +80,7 @@ void SbDsp::write8(uint16_t port, uint8_t value) {
         readBuffer_.push_back(ResetAnswer);
       }
       return;
-    case 0xC:
+    case DspPort::WriteCommand:
       if (highSpeed_ || inReset_) return;
       if (pendingCommand_ < 0) {
         pendingCommand_ = value;
@@ -85,7 +89,7 @@ void SbDsp::write8(uint16_t port, uint8_t value) {
         params_[paramsHave_++] = value;
       }
       if (paramsHave_ == ParamCounts[pendingCommand_]) {
-        const uint8_t cmd = static_cast<uint8_t>(pendingCommand_);
+        const auto cmd = static_cast<DspCommand>(pendingCommand_);
         pendingCommand_ = -1;
         command(cmd, params_.data());
       }
@@ -112,59 +116,59 @@ void SbDsp::reset() {
   dacLevel_ = 0x80;
 }
 
-void SbDsp::command(uint8_t cmd, const uint8_t* params) {
+void SbDsp::command(DspCommand cmd, const uint8_t* params) {
   switch (cmd) {
-    case 0x10:
+    case DspCommand::DirectDac:
       dacLevel_ = params[0];
       return;
-    case 0x14:
+    case DspCommand::SingleCycleDmaOutput:
       blockLength_ = lengthOf(params);
       startTransfer(Transfer::Dma, false);
       return;
-    case 0x1C:
+    case DspCommand::AutoInitDmaOutput:
       startTransfer(Transfer::Dma, true);
       return;
-    case 0x40:
+    case DspCommand::SetTimeConstant:
       setTimeConstant(params[0]);
       return;
-    case 0x48:
+    case DspCommand::SetBlockSize:
       blockLength_ = lengthOf(params);
       return;
-    case 0x80:
+    case DspCommand::PauseDac:
       blockLength_ = lengthOf(params);
       startTransfer(Transfer::Silence, false);
       return;
-    case 0x90:
+    case DspCommand::HighSpeedAutoInitDmaOutput:
       highSpeed_ = true;
       startTransfer(Transfer::Dma, true);
       return;
-    case 0x91:
+    case DspCommand::HighSpeedDmaOutput:
       highSpeed_ = true;
       startTransfer(Transfer::Dma, false);
       return;
-    case 0xD0:
+    case DspCommand::PauseDma:
       paused_ = true;
       return;
-    case 0xD1:
+    case DspCommand::SpeakerOn:
       speakerOn_ = true;
       return;
-    case 0xD3:
+    case DspCommand::SpeakerOff:
       speakerOn_ = false;
       return;
-    case 0xD4:
+    case DspCommand::ContinueDma:
       paused_ = false;
       return;
-    case 0xD8:
+    case DspCommand::GetSpeakerStatus:
       readBuffer_.push_back(speakerOn_ ? 0xFF : 0x00);
       return;
-    case 0xDA:
+    case DspCommand::ExitAutoInitDma:
       if (autoInit_) leaveAutoInit_ = true;
       return;
-    case 0xE1:
+    case DspCommand::GetVersion:
       readBuffer_.push_back(VersionMajor);
       readBuffer_.push_back(VersionMinor);
       return;
-    case 0xF2:
+    case DspCommand::IrqRequest:
       raiseIrq();
       return;
     default:

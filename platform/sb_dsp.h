@@ -1,9 +1,8 @@
 #pragma once
 // The Sound Blaster Pro's DSP (version 3.02): reset, the command protocol,
 // the time constant, 8-bit DMA output in single-cycle, auto-init and
-// high-speed modes, and its interrupt. Ports, as offsets from the base:
-// 6 reset, A read data, C write command/data (read: write-buffer status),
-// E read-buffer status (reading it acknowledges the interrupt).
+// high-speed modes, and its interrupt, reached through the ports of DspPort
+// with the commands of DspCommand.
 //
 // Time: the DSP takes one byte per time-constant period from its DMA channel
 // and sends it to its output. The machine runs it with runUntil, which stops
@@ -22,6 +21,48 @@
 #include "platform/port_bus.h"
 
 namespace platform {
+
+// The DSP's ports, as offsets from the card's base.
+enum class DspPort : uint16_t {
+  Reset = 0x6,
+  ReadData = 0xA,
+  WriteCommand = 0xC,      // written, a command or its data; read, the write-buffer status
+  ReadBufferStatus = 0xE,  // reading it acknowledges the interrupt
+};
+
+constexpr uint16_t operator+(uint16_t base, DspPort offset) {
+  return static_cast<uint16_t>(base + static_cast<uint16_t>(offset));
+}
+
+// The DSP's command bytes, written to Write Command; the parameter bytes
+// follow at the same port.
+enum class DspCommand : uint8_t {
+  DirectDac = 0x10,             // 8-bit direct output
+  SingleCycleDmaOutput = 0x14,  // 8-bit
+  Adpcm2BitOutput = 0x16,
+  Adpcm2BitOutputWithReference = 0x17,
+  AutoInitDmaOutput = 0x1C,  // 8-bit
+  MidiWritePoll = 0x38,
+  SetTimeConstant = 0x40,
+  SetBlockSize = 0x48,
+  Adpcm4BitOutput = 0x74,
+  Adpcm4BitOutputWithReference = 0x75,
+  Adpcm3BitOutput = 0x76,
+  Adpcm3BitOutputWithReference = 0x77,
+  PauseDac = 0x80,                    // silence for a length of bytes
+  HighSpeedAutoInitDmaOutput = 0x90,  // 8-bit
+  HighSpeedDmaOutput = 0x91,          // 8-bit single-cycle
+  PauseDma = 0xD0,
+  SpeakerOn = 0xD1,
+  SpeakerOff = 0xD3,
+  ContinueDma = 0xD4,
+  GetSpeakerStatus = 0xD8,
+  ExitAutoInitDma = 0xDA,
+  Identification = 0xE0,
+  GetVersion = 0xE1,
+  WriteTestRegister = 0xE4,
+  IrqRequest = 0xF2,
+};
 
 class SbDsp final : public IoDevice {
  public:
@@ -68,7 +109,7 @@ class SbDsp final : public IoDevice {
   enum class Transfer { None, Dma, Silence };
 
   void reset();
-  void command(uint8_t cmd, const uint8_t* params);
+  void command(DspCommand cmd, const uint8_t* params);
   void startTransfer(Transfer kind, bool autoInit);
   void setTimeConstant(uint8_t tc);
   bool raiseIrq();  // true when the line rose (it was not already asserted)
@@ -99,8 +140,8 @@ class SbDsp final : public IoDevice {
   bool highSpeed_ = false;
   bool irqAsserted_ = false;
   uint8_t timeConstant_ = 0;
-  // One block-length register, loaded by 48h and by the length bytes of the
-  // single-cycle commands; the auto-init and high-speed commands use it.
+  // One block-length register, loaded by Set Block Size and by the length
+  // bytes of the single-cycle commands; the auto-init and high-speed commands use it.
   uint32_t blockLength_ = 0x800;
   Transfer transfer_ = Transfer::None;
   bool autoInit_ = false;

@@ -1,8 +1,8 @@
 #pragma once
-// The Sound Blaster Pro mixer: index at base+4, data at base+5. Only output
-// control (register 0Eh, its stereo bit) changes what the card plays; the
-// volume registers are kept and read back, and the output is taken at unity
-// gain, since their steps are not documented consistently.
+// The Sound Blaster Pro mixer: a register number written to Address, its
+// value at Data. Only Output Control (its stereo bit) changes what the card
+// plays; the volume registers are kept and read back, and the output is
+// taken at unity gain, since their steps are not documented consistently.
 
 #include <array>
 #include <cstdint>
@@ -12,9 +12,30 @@
 
 namespace platform {
 
+// The mixer's ports, as offsets from the card's base.
+enum class MixerPort : uint16_t {
+  Address = 0x4,
+  Data = 0x5,
+};
+
+constexpr uint16_t operator+(uint16_t base, MixerPort offset) {
+  return static_cast<uint16_t>(base + static_cast<uint16_t>(offset));
+}
+
+// The mixer's registers, as numbers written to Address.
+enum class MixerRegister : uint8_t {
+  Reset = 0x00,
+  VoiceVolume = 0x04,
+  OutputControl = 0x0E,
+  MasterVolume = 0x22,
+  FmVolume = 0x26,
+  CdVolume = 0x28,
+  LineVolume = 0x2E,
+};
+
 class SbMixer final : public IoDevice {
  public:
-  static constexpr uint8_t OutputControl = 0x0E;
+  // Output Control's stereo bit.
   static constexpr uint8_t OutputStereo = 0x02;
 
   SbMixer() { reset(); }
@@ -23,7 +44,8 @@ class SbMixer final : public IoDevice {
   void write8(uint16_t port, uint8_t value) override;
 
   uint8_t reg(uint8_t index) const { return regs_[index]; }
-  bool stereo() const { return (regs_[OutputControl] & OutputStereo) != 0; }
+  uint8_t reg(MixerRegister r) const { return reg(static_cast<uint8_t>(r)); }
+  bool stereo() const { return (reg(MixerRegister::OutputControl) & OutputStereo) != 0; }
 
   // Set by the machine: the card is brought up to the moment of each access,
   // and hears of every write of output control (stereo bit, and the restart
@@ -33,6 +55,7 @@ class SbMixer final : public IoDevice {
 
  private:
   void reset();
+  uint8_t& at(MixerRegister r) { return regs_[static_cast<uint8_t>(r)]; }
 
   std::array<uint8_t, 256> regs_{};
   uint8_t index_ = 0;

@@ -14,6 +14,8 @@
 namespace {
 
 using platform::Gf1;
+using platform::Gf1Port;
+using platform::Gf1Register;
 
 constexpr uint16_t Base = 0x240;
 
@@ -23,39 +25,39 @@ struct Card {
   Gf1 gf1{pic, 11};
 
   explicit Card(int voices = 16) {
-    reg8(0x4C, 7);
-    reg8(0x0E, static_cast<uint8_t>(0xC0 | (voices - 1)));
+    reg8(Gf1Register::Reset, 7);
+    reg8(Gf1Register::ActiveVoices, static_cast<uint8_t>(0xC0 | (voices - 1)));
   }
-  void reg8(uint8_t reg, uint8_t value) {
-    gf1.write8(Base + 0x103, reg);
-    gf1.write8(Base + 0x105, value);
+  void reg8(Gf1Register reg, uint8_t value) {
+    gf1.write8(Base + Gf1Port::RegisterSelect, platform::gf1WriteSelect(reg));
+    gf1.write8(Base + Gf1Port::DataHigh, value);
   }
-  void reg16(uint8_t reg, uint16_t value) {
-    gf1.write8(Base + 0x103, reg);
-    gf1.write16(Base + 0x104, value);
+  void reg16(Gf1Register reg, uint16_t value) {
+    gf1.write8(Base + Gf1Port::RegisterSelect, platform::gf1WriteSelect(reg));
+    gf1.write16(Base + Gf1Port::DataLow, value);
   }
   void poke(uint32_t address, uint8_t value) {
-    reg16(0x43, static_cast<uint16_t>(address));
-    reg8(0x44, static_cast<uint8_t>(address >> 16));
-    gf1.write8(Base + 0x107, value);
+    reg16(Gf1Register::DramIoAddressLow, static_cast<uint16_t>(address));
+    reg8(Gf1Register::DramIoAddressHigh, static_cast<uint8_t>(address >> 16));
+    gf1.write8(Base + Gf1Port::DramData, value);
   }
   // A voice playing from `from` towards `to` with a loop start, at full
   // volume, in the given mode.
   void play(int v, uint32_t from, uint32_t loopStart, uint32_t to, uint16_t fc, uint8_t mode,
             uint8_t pan = 0) {
-    gf1.write8(Base + 0x102, static_cast<uint8_t>(v));
-    auto location = [this](uint8_t high, uint32_t a) {
+    gf1.write8(Base + Gf1Port::VoiceSelect, static_cast<uint8_t>(v));
+    auto location = [this](Gf1Register high, Gf1Register low, uint32_t a) {
       reg16(high, static_cast<uint16_t>(a >> 7));
-      reg16(static_cast<uint8_t>(high + 1), static_cast<uint16_t>(a << 9));
+      reg16(low, static_cast<uint16_t>(a << 9));
     };
-    location(0x0A, from);
-    location(0x02, loopStart);
-    location(0x04, to);
-    reg16(0x01, fc);
-    reg16(0x09, 0xFFF0);
-    reg8(0x0C, pan);
-    reg8(0x0D, 3);
-    reg8(0x00, mode);
+    location(Gf1Register::CurrentAddressHigh, Gf1Register::CurrentAddressLow, from);
+    location(Gf1Register::StartAddressHigh, Gf1Register::StartAddressLow, loopStart);
+    location(Gf1Register::EndAddressHigh, Gf1Register::EndAddressLow, to);
+    reg16(Gf1Register::FrequencyControl, fc);
+    reg16(Gf1Register::CurrentVolume, 0xFFF0);
+    reg8(Gf1Register::PanPosition, pan);
+    reg8(Gf1Register::VolumeControl, 3);
+    reg8(Gf1Register::VoiceControl, mode);
   }
   std::vector<int16_t> render(uint32_t frames) {
     std::vector<int16_t> out(2 * frames);
@@ -124,7 +126,7 @@ TEST(Gf1, EightBitFramesAreTheInterpolatedSampleTimesTheGains) {
         card.poke(a, static_cast<uint8_t>(samples[a % (sizeof samples)]));
       }
       card.play(0, 0, 0, 999, c.fc, 0, pan);
-      card.reg16(0x09, static_cast<uint16_t>(c.volume << 4));
+      card.reg16(Gf1Register::CurrentVolume, static_cast<uint16_t>(c.volume << 4));
       const int64_t gain = ((256 + (c.volume & 255)) << (c.volume >> 8)) >> 8;
       const int64_t left = gain * std::lround(32767 * std::sqrt((15 - pan) / 15.0)) >> 15;
       const int64_t right = gain * std::lround(32767 * std::sqrt(pan / 15.0)) >> 15;
@@ -194,11 +196,11 @@ TEST(Gf1, VolumeRampDurations) {
   for (const Case& c : cases) {
     Card card;
     card.play(0, 0, 0, 1000, 0, 3);
-    card.reg16(0x09, c.from);
-    card.reg8(0x07, c.low);
-    card.reg8(0x08, c.high);
-    card.reg8(0x06, c.rate);
-    card.reg8(0x0D, c.control);
+    card.reg16(Gf1Register::CurrentVolume, c.from);
+    card.reg8(Gf1Register::RampStart, c.low);
+    card.reg8(Gf1Register::RampEnd, c.high);
+    card.reg8(Gf1Register::RampRate, c.rate);
+    card.reg8(Gf1Register::VolumeControl, c.control);
     uint32_t frames = 0;
     while (!(card.gf1.voice(0).volumeControl & 1) && frames < 10000) {
       card.render(1);
@@ -217,12 +219,12 @@ TEST(Gf1, TimerInterruptsEveryPeriodUntilLeftUnacknowledged) {
   for (const Case& c : cases) {
     const std::string name = "count " + std::to_string(c.count);
     Card card;
-    card.pic.write8(0xA1, 0x00);   // IRQ 11 unmasked
-    card.gf1.write8(Base + 0, 9);  // latches on
-    card.reg8(0x46, c.count);
-    card.reg8(0x45, 4);
-    card.gf1.write8(Base + 8, 4);
-    card.gf1.write8(Base + 9, 1);
+    card.pic.write8(0xA1, 0x00);                     // IRQ 11 unmasked
+    card.gf1.write8(Base + Gf1Port::MixControl, 9);  // latches on
+    card.reg8(Gf1Register::Timer1Count, c.count);
+    card.reg8(Gf1Register::TimerControl, 4);
+    card.gf1.write8(Base + Gf1Port::TimerControl, 4);
+    card.gf1.write8(Base + Gf1Port::TimerData, 1);
     int64_t last = 0;
     for (int i = 0; i < 3; ++i) {
       const int64_t at = card.gf1.nextTimerNs();
@@ -232,10 +234,12 @@ TEST(Gf1, TimerInterruptsEveryPeriodUntilLeftUnacknowledged) {
       EXPECT_EQ(card.pic.acknowledge(), 11) << name;
       card.pic.write8(0x20, 0x20);
       card.pic.write8(0xA0, 0x20);
-      EXPECT_EQ(card.gf1.read8(Base + 6) & 4, 4) << name << ": reading does not clear";
-      card.reg8(0x45, 0);
-      EXPECT_EQ(card.gf1.read8(Base + 6) & 4, 0) << name << ": cleared by the enable bit";
-      card.reg8(0x45, 4);
+      EXPECT_EQ(card.gf1.read8(Base + Gf1Port::IrqStatus) & 4, 4)
+          << name << ": reading does not clear";
+      card.reg8(Gf1Register::TimerControl, 0);
+      EXPECT_EQ(card.gf1.read8(Base + Gf1Port::IrqStatus) & 4, 0)
+          << name << ": cleared by the enable bit";
+      card.reg8(Gf1Register::TimerControl, 4);
       last = at;
     }
     // Without the acknowledge the line stays up: no further interrupt.
@@ -246,16 +250,16 @@ TEST(Gf1, TimerInterruptsEveryPeriodUntilLeftUnacknowledged) {
 
 TEST(Gf1, TimerNeedsTheLatchesAndIsStoppedByReset) {
   Card card;
-  card.gf1.write8(Base + 0, 1);  // latches off
-  card.reg8(0x46, 200);
-  card.reg8(0x45, 4);
-  card.gf1.write8(Base + 9, 1);
+  card.gf1.write8(Base + Gf1Port::MixControl, 1);  // latches off
+  card.reg8(Gf1Register::Timer1Count, 200);
+  card.reg8(Gf1Register::TimerControl, 4);
+  card.gf1.write8(Base + Gf1Port::TimerData, 1);
   EXPECT_FALSE(card.gf1.runUntil(card.gf1.nextTimerNs()).raisedIrq);
-  EXPECT_EQ(card.gf1.read8(Base + 6) & 4, 4) << "pending, but not on the bus";
-  EXPECT_EQ(card.gf1.read8(Base + 8) & 0xC0, 0xC0) << "the AdLib-style flag";
-  card.reg8(0x4C, 0);
+  EXPECT_EQ(card.gf1.read8(Base + Gf1Port::IrqStatus) & 4, 4) << "pending, but not on the bus";
+  EXPECT_EQ(card.gf1.read8(Base + Gf1Port::TimerControl) & 0xC0, 0xC0) << "the AdLib-style flag";
+  card.reg8(Gf1Register::Reset, 0);
   EXPECT_EQ(card.gf1.nextTimerNs(), INT64_MAX) << "reset stops the timers";
-  EXPECT_EQ(card.gf1.read8(Base + 6), 0) << "and clears what is pending";
+  EXPECT_EQ(card.gf1.read8(Base + Gf1Port::IrqStatus), 0) << "and clears what is pending";
 }
 
 TEST(Gf1, DramThroughTheIoAddressRegisters) {
@@ -263,9 +267,9 @@ TEST(Gf1, DramThroughTheIoAddressRegisters) {
   const uint32_t addresses[] = {0, 0xFFFF, 0x10000, 0x5A5A5, 0xFFFFF};
   for (uint32_t a : addresses) card.poke(a, static_cast<uint8_t>(a * 7 + 1));
   for (uint32_t a : addresses) {
-    card.reg16(0x43, static_cast<uint16_t>(a));
-    card.reg8(0x44, static_cast<uint8_t>(a >> 16));
-    EXPECT_EQ(card.gf1.read8(Base + 0x107), static_cast<uint8_t>(a * 7 + 1)) << a;
+    card.reg16(Gf1Register::DramIoAddressLow, static_cast<uint16_t>(a));
+    card.reg8(Gf1Register::DramIoAddressHigh, static_cast<uint8_t>(a >> 16));
+    EXPECT_EQ(card.gf1.read8(Base + Gf1Port::DramData), static_cast<uint8_t>(a * 7 + 1)) << a;
     EXPECT_EQ(card.gf1.dram(a), static_cast<uint8_t>(a * 7 + 1)) << a;
   }
 }

@@ -11,7 +11,11 @@
 
 namespace {
 
+using platform::DspCommand;
+using platform::DspPort;
 using platform::inb;
+using platform::MixerPort;
+using platform::MixerRegister;
 using platform::outb;
 using sound_test::CapturingSink;
 using testing_support::TestMachine;
@@ -20,18 +24,30 @@ constexpr uint16_t Base = 0x220;
 constexpr uint32_t Buffer = 0x30000;
 constexpr int64_t PeriodNs = 45'000;  // time constant 0xD3: 22,222 bytes a second
 
-void dsp(std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) {
-    while (inb(Base + 0xC) & 0x80) {
+// A byte written to the DSP: a command or one of its parameters.
+struct DspByte {
+  DspByte(uint8_t parameter) : value(parameter) {}
+  DspByte(DspCommand command) : value(static_cast<uint8_t>(command)) {}
+  uint8_t value;
+};
+
+void dsp(std::initializer_list<DspByte> bytes) {
+  for (DspByte b : bytes) {
+    while (inb(Base + DspPort::WriteCommand) & 0x80) {
     }
-    outb(Base + 0xC, b);
+    outb(Base + DspPort::WriteCommand, b.value);
   }
 }
 
 bool resetDsp() {
-  outb(Base + 0x6, 1);
-  outb(Base + 0x6, 0);
-  return (inb(Base + 0xE) & 0x80) && inb(Base + 0xA) == 0xAA;
+  outb(Base + DspPort::Reset, 1);
+  outb(Base + DspPort::Reset, 0);
+  return (inb(Base + DspPort::ReadBufferStatus) & 0x80) && inb(Base + DspPort::ReadData) == 0xAA;
+}
+
+void mixer(MixerRegister reg, uint8_t value) {
+  outb(Base + MixerPort::Address, static_cast<uint8_t>(reg));
+  outb(Base + MixerPort::Data, value);
 }
 
 void programChannel1(uint8_t mode, uint16_t bytes) {
@@ -51,7 +67,7 @@ std::vector<int64_t> irqTimes;
 bool acknowledge = true;
 void recordIrq7() {
   irqTimes.push_back(platform::currentMachine().clock().nowNs());
-  if (acknowledge) inb(Base + 0xE);
+  if (acknowledge) inb(Base + DspPort::ReadBufferStatus);
   outb(0x20, 0x20);
 }
 
@@ -72,38 +88,46 @@ struct DspMachine {
 
 TEST(SbDsp, ResetAnswersAaOnceTheLineFalls) {
   TestMachine t;
-  EXPECT_FALSE(inb(Base + 0xE) & 0x80) << "nothing waiting before a reset";
-  outb(Base + 0x6, 1);
-  EXPECT_FALSE(inb(Base + 0xE) & 0x80) << "no answer while the line is high";
-  outb(Base + 0x6, 0);
-  EXPECT_TRUE(inb(Base + 0xE) & 0x80);
-  EXPECT_EQ(inb(Base + 0xA), 0xAA);
-  EXPECT_FALSE(inb(Base + 0xE) & 0x80) << "the answer is read once";
-  EXPECT_FALSE(inb(Base + 0xC) & 0x80) << "ready for commands";
+  EXPECT_FALSE(inb(Base + DspPort::ReadBufferStatus) & 0x80) << "nothing waiting before a reset";
+  outb(Base + DspPort::Reset, 1);
+  EXPECT_FALSE(inb(Base + DspPort::ReadBufferStatus) & 0x80) << "no answer while the line is high";
+  outb(Base + DspPort::Reset, 0);
+  EXPECT_TRUE(inb(Base + DspPort::ReadBufferStatus) & 0x80);
+  EXPECT_EQ(inb(Base + DspPort::ReadData), 0xAA);
+  EXPECT_FALSE(inb(Base + DspPort::ReadBufferStatus) & 0x80) << "the answer is read once";
+  EXPECT_FALSE(inb(Base + DspPort::WriteCommand) & 0x80) << "ready for commands";
 }
 
 TEST(SbDsp, CommandsWithAnswers) {
   struct Case {
     const char* name;
-    std::vector<uint8_t> command;
+    std::vector<DspByte> command;
     std::vector<uint8_t> answer;
   } cases[] = {
-      {"version", {0xE1}, {3, 2}},
-      {"speaker off after reset", {0xD8}, {0x00}},
-      {"speaker on", {0xD1, 0xD8}, {0xFF}},
-      {"speaker on then off", {0xD1, 0xD3, 0xD8}, {0x00}},
-      {"a time constant's parameter is not a command", {0x40, 0xD8, 0xD8}, {0x00}},
-      {"direct output takes its sample", {0x10, 0xE1, 0xD8}, {0x00}},
+      {"version", {DspCommand::GetVersion}, {3, 2}},
+      {"speaker off after reset", {DspCommand::GetSpeakerStatus}, {0x00}},
+      {"speaker on", {DspCommand::SpeakerOn, DspCommand::GetSpeakerStatus}, {0xFF}},
+      {"speaker on then off",
+       {DspCommand::SpeakerOn, DspCommand::SpeakerOff, DspCommand::GetSpeakerStatus},
+       {0x00}},
+      // The parameter is the command byte of Get Speaker Status.
+      {"a time constant's parameter is not a command",
+       {DspCommand::SetTimeConstant, DspCommand::GetSpeakerStatus, DspCommand::GetSpeakerStatus},
+       {0x00}},
+      // The sample is the command byte of Get Version.
+      {"direct output takes its sample",
+       {DspCommand::DirectDac, DspCommand::GetVersion, DspCommand::GetSpeakerStatus},
+       {0x00}},
   };
   for (const Case& c : cases) {
     TestMachine t;
     ASSERT_TRUE(resetDsp());
-    for (uint8_t b : c.command) dsp({b});
+    for (DspByte b : c.command) dsp({b});
     for (uint8_t expected : c.answer) {
-      EXPECT_TRUE(inb(Base + 0xE) & 0x80) << c.name;
-      EXPECT_EQ(inb(Base + 0xA), expected) << c.name;
+      EXPECT_TRUE(inb(Base + DspPort::ReadBufferStatus) & 0x80) << c.name;
+      EXPECT_EQ(inb(Base + DspPort::ReadData), expected) << c.name;
     }
-    EXPECT_FALSE(inb(Base + 0xE) & 0x80) << c.name << ": nothing more";
+    EXPECT_FALSE(inb(Base + DspPort::ReadBufferStatus) & 0x80) << c.name << ": nothing more";
   }
 }
 
@@ -114,7 +138,7 @@ TEST(SbDsp, TimeConstantSetsTheByteRate) {
   } cases[] = {{0xD3, 45'000}, {0x9C, 100'000}, {0xE9, 23'000}, {0x00, 256'000}};
   for (const Case& c : cases) {
     TestMachine t;
-    dsp({0x40, c.tc});
+    dsp({DspCommand::SetTimeConstant, c.tc});
     EXPECT_EQ(t.machine.sbDsp.timeConstant(), c.tc);
     EXPECT_EQ(t.machine.sbDsp.bytePeriodNs(), c.periodNs) << "tc " << int{c.tc};
   }
@@ -123,7 +147,8 @@ TEST(SbDsp, TimeConstantSetsTheByteRate) {
 TEST(SbDsp, SingleCycleBlockInterruptsAtItsLastByteAndStops) {
   DspMachine m;
   programChannel1(0x59, 0x1000);
-  dsp({0xD1, 0x40, 0xD3, 0x14, 0x0F, 0x00});  // 16 bytes
+  dsp({DspCommand::SpeakerOn, DspCommand::SetTimeConstant, 0xD3, DspCommand::SingleCycleDmaOutput,
+       0x0F, 0x00});  // 16 bytes
   m.t.machine.runUntil(16 * PeriodNs - 1);
   EXPECT_TRUE(irqTimes.empty()) << "not before the 16th byte";
   m.t.machine.runUntil(40 * PeriodNs);
@@ -141,21 +166,34 @@ TEST(SbDsp, SingleCycleBlockInterruptsAtItsLastByteAndStops) {
 TEST(SbDsp, AutoInitInterruptsEveryBlockWhileAcknowledged) {
   struct Case {
     const char* name;
-    std::vector<uint8_t> start;
+    std::vector<DspByte> start;
     bool acknowledge;
     size_t interrupts;  // in 3 blocks of 8 bytes
   } cases[] = {
-      {"1Ch with 48h, acknowledged", {0x48, 0x07, 0x00, 0x1C}, true, 3},
-      {"1Ch, never acknowledged: the line stays up", {0x48, 0x07, 0x00, 0x1C}, false, 1},
-      {"90h takes the length of the last 14h", {0x14, 0x07, 0x00, 0x90}, true, 3},
-      {"DAh ends auto-init after the block", {0x48, 0x07, 0x00, 0x1C, 0xDA}, true, 1},
+      {"auto-init output with Set Block Size, acknowledged",
+       {DspCommand::SetBlockSize, 0x07, 0x00, DspCommand::AutoInitDmaOutput},
+       true,
+       3},
+      {"auto-init output, never acknowledged: the line stays up",
+       {DspCommand::SetBlockSize, 0x07, 0x00, DspCommand::AutoInitDmaOutput},
+       false,
+       1},
+      {"high-speed auto-init takes the length of the last single-cycle output",
+       {DspCommand::SingleCycleDmaOutput, 0x07, 0x00, DspCommand::HighSpeedAutoInitDmaOutput},
+       true,
+       3},
+      {"Exit Auto-Init DMA ends auto-init after the block",
+       {DspCommand::SetBlockSize, 0x07, 0x00, DspCommand::AutoInitDmaOutput,
+        DspCommand::ExitAutoInitDma},
+       true,
+       1},
   };
   for (const Case& c : cases) {
     DspMachine m;
     acknowledge = c.acknowledge;
     programChannel1(0x59, 0x1000);
-    dsp({0xD1, 0x40, 0xD3});
-    for (uint8_t b : c.start) dsp({b});
+    dsp({DspCommand::SpeakerOn, DspCommand::SetTimeConstant, 0xD3});
+    for (DspByte b : c.start) dsp({b});
     m.t.machine.runUntil(24 * PeriodNs);
     EXPECT_EQ(irqTimes.size(), c.interrupts) << c.name;
     for (size_t i = 0; i < irqTimes.size(); ++i) {
@@ -170,10 +208,11 @@ TEST(SbDsp, AutoInitInterruptsEveryBlockWhileAcknowledged) {
 TEST(SbDsp, HighSpeedIgnoresCommandsUntilReset) {
   DspMachine m;
   programChannel1(0x59, 0x1000);
-  dsp({0xD1, 0x40, 0xD3, 0x14, 0xFF, 0x0F, 0x90});
+  dsp({DspCommand::SpeakerOn, DspCommand::SetTimeConstant, 0xD3, DspCommand::SingleCycleDmaOutput,
+       0xFF, 0x0F, DspCommand::HighSpeedAutoInitDmaOutput});
   EXPECT_TRUE(m.t.machine.sbDsp.highSpeed());
-  EXPECT_TRUE(inb(Base + 0xC) & 0x80) << "reads busy";
-  outb(Base + 0xC, 0xD3);  // speaker off: ignored
+  EXPECT_TRUE(inb(Base + DspPort::WriteCommand) & 0x80) << "reads busy";
+  outb(Base + DspPort::WriteCommand, static_cast<uint8_t>(DspCommand::SpeakerOff));  // ignored
   EXPECT_TRUE(m.t.machine.sbDsp.speakerOn());
   EXPECT_TRUE(resetDsp());
   EXPECT_FALSE(m.t.machine.sbDsp.highSpeed());
@@ -183,7 +222,8 @@ TEST(SbDsp, HighSpeedIgnoresCommandsUntilReset) {
 
 TEST(SbDsp, WaitsWhileItsChannelIsMasked) {
   DspMachine m;
-  dsp({0xD1, 0x40, 0xD3, 0x14, 0x07, 0x00});
+  dsp({DspCommand::SpeakerOn, DspCommand::SetTimeConstant, 0xD3, DspCommand::SingleCycleDmaOutput,
+       0x07, 0x00});
   m.t.machine.runUntil(20 * PeriodNs);
   EXPECT_TRUE(irqTimes.empty());
   EXPECT_EQ(m.t.machine.sbDsp.blockBytesDone(), 0u) << "no byte came";
@@ -193,21 +233,21 @@ TEST(SbDsp, WaitsWhileItsChannelIsMasked) {
   EXPECT_EQ(irqTimes[0], 28 * PeriodNs);
 }
 
-TEST(SbDsp, F2RaisesTheInterrupt) {
+TEST(SbDsp, IrqRequestRaisesTheInterrupt) {
   DspMachine m;
-  dsp({0xF2});
+  dsp({DspCommand::IrqRequest});
   m.t.machine.runUntil(1);
   EXPECT_EQ(irqTimes.size(), 1u);
 }
 
 TEST(SbMixer, StereoOutputAlternatesLeftAndRight) {
   DspMachine m;
-  outb(Base + 0x4, 0x0E);
-  outb(Base + 0x5, 0x22);
-  EXPECT_EQ(inb(Base + 0x5), 0x33) << "bits 0 and 4 read as 1";
+  mixer(MixerRegister::OutputControl, 0x22);
+  EXPECT_EQ(inb(Base + MixerPort::Data), 0x33) << "bits 0 and 4 read as 1";
   EXPECT_TRUE(m.t.machine.sbMixer.stereo());
   programChannel1(0x59, 0x1000);
-  dsp({0xD1, 0x40, 0xE9, 0x14, 0x0F, 0x00});  // 43,478 bytes a second
+  dsp({DspCommand::SpeakerOn, DspCommand::SetTimeConstant, 0xE9, DspCommand::SingleCycleDmaOutput,
+       0x0F, 0x00});  // 43,478 bytes a second
   m.t.machine.runUntil(16 * 23'000);
   EXPECT_EQ(m.sink.channels, 2);
   EXPECT_EQ(m.sink.frameRateHz, 21739u) << "a frame takes two bytes";
@@ -217,15 +257,12 @@ TEST(SbMixer, StereoOutputAlternatesLeftAndRight) {
 
 TEST(SbMixer, ResetRestoresMonoAndDefaults) {
   TestMachine t;
-  outb(Base + 0x4, 0x0E);
-  outb(Base + 0x5, 0x02);
-  outb(Base + 0x4, 0x22);
-  outb(Base + 0x5, 0x00);
-  outb(Base + 0x4, 0x00);
-  outb(Base + 0x5, 0x00);
+  mixer(MixerRegister::OutputControl, 0x02);
+  mixer(MixerRegister::MasterVolume, 0x00);
+  mixer(MixerRegister::Reset, 0x00);
   EXPECT_FALSE(t.machine.sbMixer.stereo());
-  EXPECT_EQ(t.machine.sbMixer.reg(0x0E), 0x11);
-  EXPECT_EQ(t.machine.sbMixer.reg(0x22), 0x99);
+  EXPECT_EQ(t.machine.sbMixer.reg(MixerRegister::OutputControl), 0x11);
+  EXPECT_EQ(t.machine.sbMixer.reg(MixerRegister::MasterVolume), 0x99);
 }
 
 TEST(SbCard, PortIrqAndDmaAreMachineOptions) {
@@ -240,10 +277,10 @@ TEST(SbCard, PortIrqAndDmaAreMachineOptions) {
   acknowledge = false;
   platform::setIrqVector(5, recordIrq7);
   platform::setIrqMask(5, false);
-  outb(0x246, 1);
-  outb(0x246, 0);
-  EXPECT_EQ(inb(0x24A), 0xAA);
-  EXPECT_EQ(inb(0x22A), 0xFF) << "nothing at the default port";
+  outb(config.sbPort + DspPort::Reset, 1);
+  outb(config.sbPort + DspPort::Reset, 0);
+  EXPECT_EQ(inb(config.sbPort + DspPort::ReadData), 0xAA);
+  EXPECT_EQ(inb(Base + DspPort::ReadData), 0xFF) << "nothing at the default port";
   // Channel 3: address port 0x06, count 0x07, page 0x82.
   outb(0x0B, 0x5B);
   outb(0x0C, 0);
@@ -253,7 +290,9 @@ TEST(SbCard, PortIrqAndDmaAreMachineOptions) {
   outb(0x07, 3);
   outb(0x07, 0);
   outb(0x0A, 0x03);
-  for (uint8_t b : {0x40, 0xD3, 0x14, 0x03, 0x00}) outb(0x24C, b);
+  const std::vector<DspByte> start = {DspCommand::SetTimeConstant, 0xD3,
+                                      DspCommand::SingleCycleDmaOutput, 0x03, 0x00};
+  for (DspByte b : start) outb(config.sbPort + DspPort::WriteCommand, b.value);
   t.machine.runUntil(4 * PeriodNs);
   EXPECT_EQ(irqTimes.size(), 1u) << "IRQ 5 at the block's end";
 }
