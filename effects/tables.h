@@ -1,5 +1,5 @@
 #pragma once
-// Fixed tables of the effects (generated: effects/gen_tables.py).
+// Fixed tables of the effects (generated: tools/effects_tables.py).
 
 #include <array>
 #include <cstdint>

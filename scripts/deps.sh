@@ -3,16 +3,14 @@
 # those named as arguments.
 set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libopenmpt-dev ffmpeg python3 xvfb xdotool x11-utils)
-# --vga-font: also the console font that the VGA's character ROM is made from,
-# needed only to run the converter again (the build uses the committed data).
-# Other arguments are more packages to install (the web build's).
+          libbenchmark-dev libopenmpt-dev ffmpeg python3 xvfb xdotool x11-utils
+          # The inputs of the generators of committed sources, which the tests
+          # run: the show's font and the VGA's character ROM.
+          libfreetype-dev fonts-dejavu-core zlib1g-dev console-data)
+# Arguments are more packages to install (the web build's); --vga-font, the
+# console font, is in the list already.
 for arg in "$@"; do
-  if [[ "$arg" == "--vga-font" ]]; then
-    packages+=(console-data zlib1g-dev)
-  else
-    packages+=("$arg")
-  fi
+  [[ "$arg" == "--vga-font" ]] || packages+=("$arg")
 done
 missing=()
 for p in "${packages[@]}"; do

@@ -12,3 +12,17 @@ if(TARGET tuvrik_content)
     TUVRIK_PACK_PATH="${PROJECT_BINARY_DIR}/brazmol.dat")
   gtest_discover_tests(tuvrik_tools_tests DISCOVERY_TIMEOUT 60)
 endif()
+
+# Each committed generated source, made again by its generator into a
+# temporary folder, is byte for byte the committed one. Where the generator's
+# input is not installed the test is skipped, and under CI it fails.
+get_property(_generatedSources GLOBAL PROPERTY TUVRIK_GENERATED_SOURCES)
+foreach(target ${_generatedSources})
+  get_property(_file TARGET ${target} PROPERTY TUVRIK_GENERATED_FILE)
+  get_property(_generator TARGET ${target} PROPERTY TUVRIK_GENERATOR)
+  get_property(_missing TARGET ${target} PROPERTY TUVRIK_MISSING_INPUT)
+  add_test(NAME tools_regenerates_${target}
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check_generated.sh
+                   ${PROJECT_SOURCE_DIR}/${_file} "${_missing}" ${_generator})
+  set_tests_properties(tools_regenerates_${target} PROPERTIES SKIP_RETURN_CODE 77)
+endforeach()
