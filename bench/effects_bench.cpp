@@ -72,30 +72,33 @@ struct BenchShow {
     platform::MachineConfig config;
     config.fps = 0;
     config.extendedPoolBytes = 8 * 1024 * 1024;
-    machine = std::make_unique<platform::Machine>(config, std::make_unique<platform::VirtualClock>());
+    machine =
+        std::make_unique<platform::Machine>(config, std::make_unique<platform::VirtualClock>());
     scope = std::make_unique<platform::MachineScope>(*machine);
     show::resetShowState();
     platform::setVideoMode(0x13);
     std::mt19937 rng(1234);
     uint8_t* pack = platform::allocHigh(data::PackBytes);
     for (uint32_t i = 0; i < data::PackBytes; ++i) pack[i] = static_cast<uint8_t>(rng());
-    for (int i = 0; i < data::ResourceCount; ++i) packResource[i] = pack + data::ResourceOffsets[i];
-    packEnd = pack + data::PackBytes;
+    for (int i = 0; i < data::ResourceCount; ++i)
+      resourceState.packResource[i] = pack + data::ResourceOffsets[i];
+    resourceState.packEnd = pack + data::PackBytes;
     // Displacement: a slight zoom toward the centre.
     for (int r = 0; r < 100; ++r) {
       for (int c = 0; c < 160; ++c) {
         const int sr = 50 + (r - 50) * 15 / 16, sc = 80 + (c - 80) * 15 / 16;
         const int i = r * 160 + c, v = sr * 160 + sc;
-        packResource[0][2 * i] = static_cast<uint8_t>(v);
-        packResource[0][2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        resourceState.packResource[0][2 * i] = static_cast<uint8_t>(v);
+        resourceState.packResource[0][2 * i + 1] = static_cast<uint8_t>(v >> 8);
       }
     }
     // UvMap: angle and distance around the centre, a shade growing outward.
     for (int j = 0; j < 16000; ++j) {
       const int i = 15999 - j, r = i / 160, c = i % 160;
-      packResource[9][j] = static_cast<uint8_t>((c * 3 + r) & 255);
-      packResource[9][16000 + j] = static_cast<uint8_t>((r * 5 + c / 4) & 255);
-      packResource[9][32000 + j] = static_cast<uint8_t>((std::abs(r - 50) + std::abs(c - 80)) / 8);
+      resourceState.packResource[9][j] = static_cast<uint8_t>((c * 3 + r) & 255);
+      resourceState.packResource[9][16000 + j] = static_cast<uint8_t>((r * 5 + c / 4) & 255);
+      resourceState.packResource[9][32000 + j] =
+          static_cast<uint8_t>((std::abs(r - 50) + std::abs(c - 80)) / 8);
     }
     // Pictures.
     for (int res : {3, 4, 5, 6, 16, 17, 18, 19}) {
@@ -103,7 +106,7 @@ struct BenchShow {
       if (runs.size() + 5 > data::resourceBytes(res)) {
         runs = encodeRuns(pictureValues(rng, 64000, 320, 64, 0));  // plainer, to fit its slot
       }
-      uint8_t* r = packResource[res];
+      uint8_t* r = resourceState.packResource[res];
       r[3] = 64000 & 255;
       r[4] = 64000 >> 8;
       std::memcpy(r + 5, runs.data(), runs.size());
@@ -113,15 +116,15 @@ struct BenchShow {
     for (int res : {7, 10, 11, 12, 14}) buildAnimation(rng, res);
     // Sequence image 0 (the stand-in offsets are all 0).
     const std::vector<uint8_t> seq = encodeRuns(pictureValues(rng, 16000, 160));
-    std::memcpy(packResource[8], seq.data(), seq.size());
+    std::memcpy(resourceState.packResource[8], seq.data(), seq.size());
 
-    BlendCube = platform::allocHigh(BlendCubeBytes);
+    resourceState.BlendCube = platform::allocHigh(BlendCubeBytes);
     buildBlendCube();
-    noiseFrames = platform::allocHigh(NoiseFramesBytes);
+    resourceState.noiseFrames = platform::allocHigh(NoiseFramesBytes);
     generateNoiseFrames();
     fillOverlayRows();
-    textTexture = platform::allocHigh(TextTextureBytes);
-    std::memset(textTexture, 0, TextTextureBytes);
+    resourceState.textTexture = platform::allocHigh(TextTextureBytes);
+    std::memset(resourceState.textTexture, 0, TextTextureBytes);
     buildLerp4Table();
     uploadPalette();
     // A font of 12 x 20 glyphs in every slot but space.
@@ -132,19 +135,20 @@ struct BenchShow {
       fontBlock.insert(fontBlock.end(), {12, 0, 20, 0});
       for (int p = 0; p < 240; ++p) fontBlock.push_back(static_cast<uint8_t>((p * 7 + code) % 16));
     }
-    font = {fontDirectory.data(), fontBlock.data()};
+    textState.font = {fontDirectory.data(), fontBlock.data()};
     for (int i = 0; i < 300; ++i) {
-      drawLayer[i * 50 % 16000] = 40;
-      feedbackLayer[i * 37 % 16000] = 30;
+      layerState.drawLayer[i * 50 % 16000] = 40;
+      layerState.feedbackLayer[i * 37 % 16000] = 30;
     }
   }
 
   void buildAnimation(std::mt19937& rng, int res) {
-    uint8_t* r = packResource[res];
+    uint8_t* r = resourceState.packResource[res];
     const uint32_t frames = res == 14 ? 1 : 8;  // resource 14 is small
     std::vector<uint8_t> body;
     std::vector<uint32_t> offsets;
-    std::vector<uint8_t> frame = pictureValues(rng, AnimationPixels, AnimationWidth, 6, res == 14 ? 0 : 16);
+    std::vector<uint8_t> frame =
+        pictureValues(rng, AnimationPixels, AnimationWidth, 6, res == 14 ? 0 : 16);
     for (auto& v : frame) v = static_cast<uint8_t>(v % 8 + 4);
     const uint32_t header = 8 + 4 * frames;
     offsets.push_back(header);
@@ -195,33 +199,37 @@ BenchShow& benchShow() {
 }
 
 void prepareParameters() {
-  rotoAngle = static_cast<uint8_t>(rotoAngle + 37);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase + 11);
-  mapShiftU = static_cast<uint8_t>(mapShiftU + 3);
-  mapShiftV = static_cast<uint8_t>(mapShiftV + 1);
-  animationAdvance = AnimationAdvanceOn;
-  gearSpin = static_cast<uint8_t>(gearSpin + 4);
-  rotationX = static_cast<uint8_t>(rotationX + 3);
-  rotationY = static_cast<uint8_t>(rotationY - 4);
-  noiseOffset = noiseOffset + NoiseOffsetStep >= NoiseOffsetLimit ? 0 : noiseOffset + NoiseOffsetStep;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle + 37);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase + 11);
+  rotozoomState.mapShiftU = static_cast<uint8_t>(rotozoomState.mapShiftU + 3);
+  rotozoomState.mapShiftV = static_cast<uint8_t>(rotozoomState.mapShiftV + 1);
+  animationState.animationAdvance = AnimationAdvanceOn;
+  gearState.gearSpin = static_cast<uint8_t>(gearState.gearSpin + 4);
+  gearState.rotationX = static_cast<uint8_t>(gearState.rotationX + 3);
+  gearState.rotationY = static_cast<uint8_t>(gearState.rotationY - 4);
+  noiseState.noiseOffset = noiseState.noiseOffset + NoiseOffsetStep >= NoiseOffsetLimit
+                               ? 0
+                               : noiseState.noiseOffset + NoiseOffsetStep;
 }
 
 void benchRoutine(benchmark::State& state, show::FrameRoutine routine, const char* text) {
   benchShow();
-  show::cycleResource = 16;
-  show::partPhase = 10;
-  effects::sequenceIndex = 0;
-  effects::animationFrame = 0;  // as the part's cue or first call sets it
+  show::scriptState.cycleResource = 16;
+  show::scriptState.partPhase = 10;
+  effects::animationState.sequenceIndex = 0;
+  effects::animationState.animationFrame = 0;  // as the part's cue or first call sets it
   for (auto _ : state) {
     prepareParameters();
-    textSource = text;
+    textState.textSource = text;
     routine();
     benchmark::ClobberMemory();
   }
 }
 
-#define FRAME_BENCH(name, text)                                           \
-  void BM_##name(benchmark::State& state) { benchRoutine(state, show::name, text); } \
+#define FRAME_BENCH(name, text)             \
+  void BM_##name(benchmark::State& state) { \
+    benchRoutine(state, show::name, text);  \
+  }                                         \
   BENCHMARK(BM_##name)
 
 FRAME_BENCH(frameTitle, nullptr);
@@ -256,61 +264,94 @@ void benchEffect(benchmark::State& state, F effect) {
   }
 }
 
-void BM_composeFeedback(benchmark::State& s) { benchEffect(s, composeFeedback); }
+void BM_composeFeedback(benchmark::State& s) {
+  benchEffect(s, composeFeedback);
+}
 void BM_drawRotozoom(benchmark::State& s) {
-  rotoZoomShift = 5;
-  rotoValueShift = 4;
+  rotozoomState.rotoZoomShift = 5;
+  rotozoomState.rotoValueShift = 4;
   benchEffect(s, [] {
-    rotationZ = rotoAngle;
-    drawRotozoom(packResource[13]);
+    rotozoomState.rotationZ = rotozoomState.rotoAngle;
+    drawRotozoom(resourceState.packResource[13]);
     halveDrawLayer();
   });
 }
-void BM_addMapLayerShear(benchmark::State& s) { benchEffect(s, [] { addMapLayerShear(); halveDrawLayer(); }); }
-void BM_addMapLayerSoft(benchmark::State& s) { benchEffect(s, [] { addMapLayerSoft(); halveDrawLayer(); }); }
-void BM_addMapLayerShade(benchmark::State& s) { benchEffect(s, [] { addMapLayerShade(); halveDrawLayer(); }); }
-void BM_addMapLayerWarp(benchmark::State& s) { benchEffect(s, [] { addMapLayerWarp(); halveDrawLayer(); }); }
-void BM_halveDrawLayer(benchmark::State& s) { benchEffect(s, halveDrawLayer); }
+void BM_addMapLayerShear(benchmark::State& s) {
+  benchEffect(s, [] {
+    addMapLayerShear();
+    halveDrawLayer();
+  });
+}
+void BM_addMapLayerSoft(benchmark::State& s) {
+  benchEffect(s, [] {
+    addMapLayerSoft();
+    halveDrawLayer();
+  });
+}
+void BM_addMapLayerShade(benchmark::State& s) {
+  benchEffect(s, [] {
+    addMapLayerShade();
+    halveDrawLayer();
+  });
+}
+void BM_addMapLayerWarp(benchmark::State& s) {
+  benchEffect(s, [] {
+    addMapLayerWarp();
+    halveDrawLayer();
+  });
+}
+void BM_halveDrawLayer(benchmark::State& s) {
+  benchEffect(s, halveDrawLayer);
+}
 void BM_blendImages(benchmark::State& s) {
   benchEffect(s, [] {
-    blendAmount = static_cast<uint8_t>((blendAmount + 1) & 63);
-    for (int p = 0; p < 64; ++p) overlayImage[p * 1000] &= 63;
+    paletteState.blendAmount = static_cast<uint8_t>((paletteState.blendAmount + 1) & 63);
+    for (int p = 0; p < 64; ++p) layerState.overlayImage[p * 1000] &= 63;
     blendImages();
   });
 }
 void BM_blendImagesAndAddNoise(benchmark::State& s) {
   benchEffect(s, [] {
-    blendAmount = static_cast<uint8_t>((blendAmount + 1) & 63);
+    paletteState.blendAmount = static_cast<uint8_t>((paletteState.blendAmount + 1) & 63);
     blendImagesAndAddNoise();
     dimOverlayImage();  // back to intensities for the next round
   });
 }
 void BM_addNoiseAndBase(benchmark::State& s) {
   benchEffect(s, [] {
-    addNoiseAndBase(frameImage);
+    addNoiseAndBase(layerState.frameImage);
     dimOverlayImage();  // keeps frameImage-like values bounded for the next round
-    std::memcpy(frameImage, overlayImage, ImagePixels);
+    std::memcpy(layerState.frameImage, layerState.overlayImage, ImagePixels);
   });
 }
 void BM_upscaleFrame(benchmark::State& s) {
-  benchEffect(s, [] { upscaleFrame(animationFrameBuffer, overlayImage); });
+  benchEffect(s,
+              [] { upscaleFrame(animationState.animationFrameBuffer, layerState.overlayImage); });
 }
 void BM_stepAnimation(benchmark::State& s) {
   benchEffect(s, [] {
-    animationResource = packResource[10];
+    animationState.animationResource = resourceState.packResource[10];
     stepAnimation();
   });
 }
-void BM_decodeImage(benchmark::State& s) { benchEffect(s, [] { decodeImage(packResource[3], overlayImage); }); }
-void BM_showSequenceFrame(benchmark::State& s) { benchEffect(s, showSequenceFrame); }
-void BM_drawGear(benchmark::State& s) { benchEffect(s, drawGear); }
+void BM_decodeImage(benchmark::State& s) {
+  benchEffect(s, [] { decodeImage(resourceState.packResource[3], layerState.overlayImage); });
+}
+void BM_showSequenceFrame(benchmark::State& s) {
+  benchEffect(s, showSequenceFrame);
+}
+void BM_drawGear(benchmark::State& s) {
+  benchEffect(s, drawGear);
+}
 void BM_drawText(benchmark::State& s) {
   benchEffect(s, [] {
-    textSource = data::RotoTextB2Text;
-    drawText(frameImage);
+    textState.textSource = data::RotoTextB2Text;
+    drawText(layerState.frameImage);
   });
 }
-void BM_presentWithBase(benchmark::State& s) { benchEffect(s, presentWithBase); }
+void BM_presentWithBase(benchmark::State& s) {
+  benchEffect(s, presentWithBase);
+}
 
 BENCHMARK(BM_composeFeedback);
 BENCHMARK(BM_drawRotozoom);

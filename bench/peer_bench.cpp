@@ -117,7 +117,7 @@ struct OurPlayback {
     sound::setUpMixerMemory(mixerMemory.data());
     sound::setUpMixLoop(false);
   }
-  ~OurPlayback() { sound::resetMixer(); }
+  ~OurPlayback() { sound::mixerState = {}; }
   OurPlayback(const OurPlayback&) = delete;
   OurPlayback& operator=(const OurPlayback&) = delete;
 

@@ -43,7 +43,7 @@ void renderRing(benchmark::State& state, bool stereo) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4096);
-  sound::resetMixer();
+  sound::mixerState = {};
 }
 
 void BM_RenderSpanMonoEightChannels(benchmark::State& state) {

@@ -46,8 +46,8 @@ constexpr std::array<uint8_t, 256> GlowStep = [] {
 // the store to finish instead of passing its value on.
 inline void plotDot(int32_t x, int32_t y) {
   if (static_cast<uint32_t>(x) > 317u || static_cast<uint32_t>(y) > 198u) return;
-  uint8_t* top = OverlayRows[y] + x;
-  uint8_t* bottom = OverlayRows[y + 1] + x;
+  uint8_t* top = resourceState.OverlayRows[y] + x;
+  uint8_t* bottom = resourceState.OverlayRows[y + 1] + x;
   top[0] = GlowStep[top[0]];
   top[1] = GlowStep[top[1]];
   bottom[0] = GlowStep[bottom[0]];
@@ -59,30 +59,25 @@ inline void plotDot(int32_t x, int32_t y) {
 const std::array<Point, GearVertexCount> GearVertices = makeVertices();
 const std::array<GearEdge, GearEdgeCount> GearEdges = makeEdges();
 
-uint8_t gearSpin = 0;
-uint8_t rotationX = 0;
-uint8_t rotationY = 0;
-int32_t projectOffsetX = 0;
-int32_t projectOffsetY = 0;
-std::array<ScreenPoint, GearVertexCount> projectedPoints{};
+GearState gearState;
 
 Point rotateX(Point p) {
-  const int32_t c = CosineTable[rotationX];
-  const int32_t s = SineTable[rotationX];
+  const int32_t c = CosineTable[gearState.rotationX];
+  const int32_t s = SineTable[gearState.rotationX];
   return {p.x, (p.y * c - p.z * s) >> 11, (p.y * s + p.z * c) >> 11};
 }
 
 Point rotateY(Point p) {
-  const int32_t c = CosineTable[rotationY];
-  const int32_t s = SineTable[rotationY];
+  const int32_t c = CosineTable[gearState.rotationY];
+  const int32_t s = SineTable[gearState.rotationY];
   return {(p.x * c + p.z * s) >> 11, p.y, (p.z * c - p.x * s) >> 11};
 }
 
 ScreenPoint projectPoint(Point p) {
   const int32_t d = p.z + 200;  // depth offset -400 plus projection constant 600
   if (d == 0) return {0, 0};
-  const int32_t sx = (-p.x * 256) / d + projectOffsetX + 160 + (p.x >= 0 ? 1 : 0);
-  const int32_t sy = (-p.y * 256) / d + projectOffsetY + 100 + (p.y >= 0 ? 1 : 0);
+  const int32_t sx = (-p.x * 256) / d + gearState.projectOffsetX + 160 + (p.x >= 0 ? 1 : 0);
+  const int32_t sy = (-p.y * 256) / d + gearState.projectOffsetY + 100 + (p.y >= 0 ? 1 : 0);
   return {sx + 2, sy};
 }
 
@@ -138,15 +133,16 @@ void drawGlowLine(ScreenPoint from, ScreenPoint to) {
 }
 
 void drawGearModel() {
-  if (!OverlayRows[0]) return;  // the row table is not filled yet
-  for (int i = 0; i < GearVertexCount; ++i) projectedPoints[i] = transformVertex(GearVertices[i]);
+  if (!resourceState.OverlayRows[0]) return;  // the row table is not filled yet
+  for (int i = 0; i < GearVertexCount; ++i)
+    gearState.projectedPoints[i] = transformVertex(GearVertices[i]);
   for (const GearEdge& edge : GearEdges) {
-    drawGlowLine(projectedPoints[edge.from], projectedPoints[edge.to]);
+    drawGlowLine(gearState.projectedPoints[edge.from], gearState.projectedPoints[edge.to]);
   }
 }
 
 void drawGear() {
-  rotationZ = gearSpin;
+  rotozoomState.rotationZ = gearState.gearSpin;
   drawGearModel();
 }
 

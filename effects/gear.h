@@ -22,14 +22,17 @@ struct GearEdge {
 extern const std::array<Point, GearVertexCount> GearVertices;
 extern const std::array<GearEdge, GearEdgeCount> GearEdges;
 
-extern uint8_t gearSpin;
-extern uint8_t rotationX;
-extern uint8_t rotationY;
-extern int32_t projectOffsetX;
-extern int32_t projectOffsetY;
-
-// The projected points of the last drawGearModel.
-extern std::array<ScreenPoint, GearVertexCount> projectedPoints;
+// The gear's turn and placement, moved by the script, and what it last drew.
+struct GearState {
+  uint8_t gearSpin = 0;
+  uint8_t rotationX = 0;
+  uint8_t rotationY = 0;
+  int32_t projectOffsetX = 0;
+  int32_t projectOffsetY = 0;
+  // The projected points of the last drawGearModel.
+  std::array<ScreenPoint, GearVertexCount> projectedPoints{};
+};
+extern GearState gearState;
 
 Point rotateX(Point p);  // at rotationX
 Point rotateY(Point p);  // at rotationY

@@ -11,12 +11,7 @@
 
 namespace effects {
 
-const uint8_t* animationResource = nullptr;
-uint32_t animationFrame = 0;
-uint8_t animationAdvance = 0;
-uint32_t sequenceIndex = 0;
-alignas(64) uint8_t animationFrameBuffer[SequencePixels];
-alignas(64) uint8_t animationDeltaBuffer[AnimationPixels];
+AnimationState animationState;
 
 namespace {
 
@@ -32,8 +27,7 @@ enum class Values { Picture, Runs };
 // The value of each form follows the run format; a run that would pass
 // `count` is cut there, so nothing is written past the destination.
 template <Values kind>
-inline const uint8_t* decodeRun(const uint8_t* in, uint8_t* dest, uint32_t& total,
-                                uint32_t count) {
+inline const uint8_t* decodeRun(const uint8_t* in, uint8_t* dest, uint32_t& total, uint32_t count) {
   const uint8_t c = *in++;
   const uint8_t nibble = static_cast<uint8_t>((c >> 2) & 15);
   uint32_t length;
@@ -142,7 +136,7 @@ bool animationFitsIn(const uint8_t* resource, uint32_t bytes) {
 }
 
 void stepAnimation() {
-  const uint8_t* resource = animationResource;
+  const uint8_t* resource = animationState.animationResource;
   // Every offset the resource holds is followed only as far as the pack's
   // end: a frame whose offset or table entry lies outside decodes as an empty
   // stream.
@@ -151,7 +145,7 @@ void stepAnimation() {
   // A cue handler's store of animationFrame = 0 must not fall inside the
   // step's read, decode and update.
   platform::disableInterrupts();
-  if (animationAdvance == AnimationAdvanceOn) {
+  if (animationState.animationAdvance == AnimationAdvanceOn) {
     constexpr uint32_t Outside = UINT32_MAX;
     auto word = [resource, available](uint64_t at) {
       return at + 4 <= available ? word32(resource + at) : Outside;
@@ -160,24 +154,25 @@ void stepAnimation() {
     // A frame number left over from another animation, past this one's
     // count, starts this one from its key frame rather than reading past
     // its offset table.
-    const uint32_t frame = animationFrame < frames ? animationFrame : 0;
+    const uint32_t frame =
+        animationState.animationFrame < frames ? animationState.animationFrame : 0;
     const uint32_t offset = word(frameOffsetField(frame));
     const uint8_t* stream = resource + (offset < available ? offset : available);
     const uint8_t* end = resource + available;
     if (frame == 0) {
-      decodeRuns(stream, end, animationFrameBuffer, AnimationPixels);
+      decodeRuns(stream, end, animationState.animationFrameBuffer, AnimationPixels);
     } else {
-      decodeRuns(stream, end, animationDeltaBuffer, AnimationPixels);
+      decodeRuns(stream, end, animationState.animationDeltaBuffer, AnimationPixels);
       for (int p = 0; p < AnimationPixels; ++p) {
-        animationFrameBuffer[p] =
-            static_cast<uint8_t>(animationFrameBuffer[p] - animationDeltaBuffer[p]);
+        animationState.animationFrameBuffer[p] = static_cast<uint8_t>(
+            animationState.animationFrameBuffer[p] - animationState.animationDeltaBuffer[p]);
       }
     }
     // The frame count is at least 1; a count of 0 is taken as 1.
-    animationFrame = frame + 1 >= frames ? 0 : frame + 1;
+    animationState.animationFrame = frame + 1 >= frames ? 0 : frame + 1;
   }
   platform::enableInterrupts();
-  upscaleFrame(animationFrameBuffer, overlayImage);
+  upscaleFrame(animationState.animationFrameBuffer, layerState.overlayImage);
 }
 
 void upscaleFrame(const uint8_t* frame, uint8_t* image) {
@@ -220,16 +215,17 @@ void upscaleFrame(const uint8_t* frame, uint8_t* image) {
 }
 
 void showSequenceFrame() {
-  const uint8_t* resource = packResource[8];
+  const uint8_t* resource = resourceState.packResource[8];
   // The stream is read no further than the pack's end.
   const uint32_t available = packBytesFrom(resource);
   if (available == 0) return;
-  const uint32_t index = sequenceIndex < data::SequenceImages ? sequenceIndex : 0;
+  const uint32_t index =
+      animationState.sequenceIndex < data::SequenceImages ? animationState.sequenceIndex : 0;
   const uint32_t offset = data::SequenceOffsets[index];
   decodeRuns(resource + (offset < available ? offset : available), resource + available,
-             animationFrameBuffer, SequencePixels);
-  const uint8_t* in = animationFrameBuffer;
-  uint8_t* top = overlayImage;
+             animationState.animationFrameBuffer, SequencePixels);
+  const uint8_t* in = animationState.animationFrameBuffer;
+  uint8_t* top = layerState.overlayImage;
   for (int r = 0; r < 100; ++r) {
     for (int c = 0; c < 160; ++c) {
       const uint8_t v = static_cast<uint8_t>(in[c] << 2);

@@ -12,15 +12,17 @@ inline constexpr int AnimationPixels = AnimationWidth * AnimationHeight;  // 3,7
 inline constexpr int SequencePixels = 160 * 100;                          // 16,000
 inline constexpr uint8_t AnimationAdvanceOn = 0x14;
 
-// Animation state.
-extern const uint8_t* animationResource;
-extern uint32_t animationFrame;
-extern uint8_t animationAdvance;
-extern uint32_t sequenceIndex;
-
-// The current animation frame (first 3,744 bytes) or sequence image.
-alignas(64) extern uint8_t animationFrameBuffer[SequencePixels];
-alignas(64) extern uint8_t animationDeltaBuffer[AnimationPixels];
+// The animation's and the image sequence's state, with its start values.
+struct AnimationState {
+  const uint8_t* animationResource = nullptr;
+  uint32_t animationFrame = 0;
+  uint8_t animationAdvance = 0;
+  uint32_t sequenceIndex = 0;
+  // The current animation frame (first 3,744 bytes) or sequence image.
+  alignas(64) uint8_t animationFrameBuffer[SequencePixels]{};
+  alignas(64) uint8_t animationDeltaBuffer[AnimationPixels]{};
+};
+extern AnimationState animationState;
 
 // Decodes a picture resource of the pack (3 bytes skipped, 16-bit size,
 // runs) into a 320 x 200 image as intensities 4 * N; writes at most 64,000

@@ -16,14 +16,18 @@ inline constexpr int ImagePixels = ImageWidth * ImageHeight;  // 64,000
 
 inline constexpr uint8_t EffectPaletteBase = 0xC0;
 
-// The five buffers, placed statically. mixLayer has room for any
-// 16-bit displacement value, so a displacement map with values of 16,000 or
-// more reads cells that stay 0 instead of memory outside the layer.
-alignas(64) extern uint8_t feedbackLayer[LayerCells];
-alignas(64) extern uint8_t mixLayer[65536];
-alignas(64) extern uint8_t drawLayer[LayerCells];
-alignas(64) extern uint8_t frameImage[ImagePixels];
-alignas(64) extern uint8_t overlayImage[ImagePixels];
+// The five buffers, placed statically, all 0 at program start. mixLayer has
+// room for any 16-bit displacement value, so a displacement map with values
+// of 16,000 or more reads cells that stay 0 instead of memory outside the
+// layer.
+struct LayerState {
+  alignas(64) uint8_t feedbackLayer[LayerCells]{};
+  alignas(64) uint8_t mixLayer[65536]{};
+  alignas(64) uint8_t drawLayer[LayerCells]{};
+  alignas(64) uint8_t frameImage[ImagePixels]{};
+  alignas(64) uint8_t overlayImage[ImagePixels]{};
+};
+extern LayerState layerState;
 
 extern const std::array<uint8_t, 64> DecayCurve;
 

@@ -8,7 +8,7 @@
 
 namespace effects {
 
-uint32_t noiseOffset = 0;
+NoiseState noiseState;
 
 namespace {
 constexpr uint16_t PitChannel0 = 0x40;
@@ -48,28 +48,29 @@ void generateNoiseFramesFrom(NoiseRandom& random, uint8_t* frames) {
 
 void generateNoiseFrames() {
   NoiseRandom random = NoiseRandom::fromTimer();
-  generateNoiseFramesFrom(random, noiseFrames);
+  generateNoiseFramesFrom(random, resourceState.noiseFrames);
 }
 
 void addNoiseAndBase(uint8_t* image) {
-  const uint8_t* noise = noiseFrames;
+  const uint8_t* noise = resourceState.noiseFrames;
   if (!noise) return;
-  noise += noiseOffset;  // read once: one image never mixes two windows
+  noise += noiseState.noiseOffset;  // read once: one image never mixes two windows
   for (int p = 0; p < ImagePixels; ++p) image[p] = withNoiseAndBase(image[p], noise[p]);
 }
 
 void blendImagesAndAddNoise() {
-  if (!BlendCube || !noiseFrames) {
+  if (!resourceState.BlendCube || !resourceState.noiseFrames) {
     // Without either table each step does what it does alone.
     blendImages();
-    addNoiseAndBase(overlayImage);
+    addNoiseAndBase(layerState.overlayImage);
     return;
   }
-  const int weight = (blendAmount & 63) + 1;
-  const uint8_t* noise = noiseFrames + noiseOffset;  // read once, as addNoiseAndBase does
+  const int weight = (paletteState.blendAmount & 63) + 1;
+  const uint8_t* noise =
+      resourceState.noiseFrames + noiseState.noiseOffset;  // read once, as addNoiseAndBase does
   for (int p = 0; p < ImagePixels; ++p) {
-    overlayImage[p] =
-        withNoiseAndBase(blendEntry(frameImage[p], overlayImage[p], weight), noise[p]);
+    layerState.overlayImage[p] = withNoiseAndBase(
+        blendEntry(layerState.frameImage[p], layerState.overlayImage[p], weight), noise[p]);
   }
 }
 

@@ -8,9 +8,12 @@
 
 namespace effects {
 
-// Byte offset of the noise window inside the noise frames: 0, 3100, ...,
-// 254,200 and over again.
-extern uint32_t noiseOffset;
+struct NoiseState {
+  // Byte offset of the noise window inside the noise frames: 0, 3100, ...,
+  // 254,200 and over again.
+  uint32_t noiseOffset = 0;
+};
+extern NoiseState noiseState;
 inline constexpr uint32_t NoiseOffsetStep = 3100;
 inline constexpr uint32_t NoiseOffsetLimit = 256000;
 

@@ -13,9 +13,7 @@ constexpr uint16_t DacData = 0x3C9;
 constexpr int EffectBlockByte = 192 * 3;  // ShowPalette entry 192
 }  // namespace
 
-uint32_t flashTargetBlock = 0;
-uint8_t blendAmount = 0;
-alignas(64) uint8_t Lerp4Table[Lerp4TableBytes];
+PaletteState paletteState;
 
 void lerpSteps(int a, int b, int n, uint8_t* out) {
   const int shift = n == 64 ? 6 : 2;
@@ -35,14 +33,14 @@ void lerpSteps(int a, int b, int n, uint8_t* out) {
 }
 
 void buildBlendCube() {
-  uint8_t* out = BlendCube;
+  uint8_t* out = resourceState.BlendCube;
   for (int a = 0; a < 64; ++a) {
     for (int b = 0; b < 64; ++b, out += 64) lerpSteps(a, b, 64, out);
   }
 }
 
 void buildLerp4Table() {
-  uint8_t* out = Lerp4Table;
+  uint8_t* out = paletteState.Lerp4Table;
   for (int a = 0; a < 64; ++a) {
     for (int b = 0; b < 64; ++b, out += 4) lerpSteps(a, b, 4, out);
   }
@@ -54,10 +52,10 @@ void uploadPalette() {
 }
 
 void blendEffectPalette(uint8_t k) {
-  if (!BlendCube) return;  // tables not built: the colours stay as they are
+  if (!resourceState.BlendCube) return;  // tables not built: the colours stay as they are
   const uint8_t* base = data::ShowPalette.data() + EffectBlockByte;
-  const uint8_t* target = data::ShowPalette.data() + flashTargetBlock;
-  const uint8_t* cube = BlendCube + (k & 63);
+  const uint8_t* target = data::ShowPalette.data() + paletteState.flashTargetBlock;
+  const uint8_t* cube = resourceState.BlendCube + (k & 63);
   for (int e = 0; e < 64; ++e) {
     platform::outb(DacWriteIndex, static_cast<uint8_t>(0xC0 + e));
     for (int c = 0; c < 3; ++c) {
@@ -71,10 +69,11 @@ void blendEffectPalette(uint8_t k) {
 }
 
 void blendImages() {
-  if (!BlendCube) return;
-  const int weight = (blendAmount & 63) + 1;
+  if (!resourceState.BlendCube) return;
+  const int weight = (paletteState.blendAmount & 63) + 1;
   for (int p = 0; p < ImagePixels; ++p) {
-    overlayImage[p] = blendEntry(frameImage[p], overlayImage[p], weight);
+    layerState.overlayImage[p] =
+        blendEntry(layerState.frameImage[p], layerState.overlayImage[p], weight);
   }
 }
 

@@ -7,14 +7,18 @@
 
 namespace effects {
 
-// Byte offset in ShowPalette of the block the flash blends toward: 0, 192, 384.
-extern uint32_t flashTargetBlock;
-// The k of blendImages, 0..63.
-extern uint8_t blendAmount;
-
 inline constexpr int Lerp4TableBytes = 64 * 64 * 4;
-// Lerp4Table[a][b][k] at a * 256 + b * 4 + k = a + floor((k + 1) * (b - a) / 4).
-alignas(64) extern uint8_t Lerp4Table[Lerp4TableBytes];
+
+struct PaletteState {
+  // Byte offset in ShowPalette of the block the flash blends toward: 0, 192, 384.
+  uint32_t flashTargetBlock = 0;
+  // The k of blendImages, 0..63.
+  uint8_t blendAmount = 0;
+  // Lerp4Table[a][b][k] at a * 256 + b * 4 + k = a + floor((k + 1) * (b - a) / 4);
+  // built at start-up.
+  alignas(64) uint8_t Lerp4Table[Lerp4TableBytes]{};
+};
+extern PaletteState paletteState;
 
 // Lerp4Table[a][b][k] worked out rather than looked up, for a and b in
 // 0..63: a + floor((k + 1) * (b - a) / 4), the table's bytes, in lane

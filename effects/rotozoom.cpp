@@ -7,25 +7,17 @@
 
 namespace effects {
 
-uint8_t rotationZ = 0;
-uint8_t rotoAngle = 0;
-uint8_t rotoZoomPhase = 0;
-uint8_t rotoZoomShift = 0;
-uint8_t rotoValueShift = 0;
-uint32_t rotoOffsetU = 0;
-uint8_t rotoWaveIndex = 0;
-uint8_t mapShiftU = 0;
-uint8_t mapShiftV = 0;
+RotozoomState rotozoomState;
 
 Point rotateZ(Point p) {
-  const int32_t c = CosineTable[rotationZ];
-  const int32_t s = SineTable[rotationZ];
+  const int32_t c = CosineTable[rotozoomState.rotationZ];
+  const int32_t s = SineTable[rotozoomState.rotationZ];
   return {(p.x * c - p.y * s) >> 11, (p.x * s + p.y * c) >> 11, p.z};
 }
 
 RotozoomGeometry rotozoomGeometry() {
   RotozoomGeometry g;
-  g.size = ((SineTable[rotoZoomPhase] + 2048) >> rotoZoomShift) + 50;
+  g.size = ((SineTable[rotozoomState.rotoZoomPhase] + 2048) >> rotozoomState.rotoZoomShift) + 50;
   const int32_t s = g.size;
   g.p0 = rotateZ({s, 30 - s, 0});
   g.p1 = rotateZ({-s, 30 - s, 0});
@@ -34,8 +26,8 @@ RotozoomGeometry rotozoomGeometry() {
   g.dv = static_cast<uint16_t>(((g.p0.y - g.p1.y) * 256) / 160);
   g.eu = static_cast<uint16_t>(((g.p2.x - g.p0.x) * 256) / 120);
   g.ev = static_cast<uint16_t>(((g.p2.y - g.p0.y) * 256) / 120);
-  g.startU = static_cast<uint8_t>(g.p1.x + 0x80 + static_cast<uint8_t>(rotoOffsetU));
-  g.startV = static_cast<uint8_t>(g.p1.y + 0x80 + WaveTable[rotoWaveIndex]);
+  g.startU = static_cast<uint8_t>(g.p1.x + 0x80 + static_cast<uint8_t>(rotozoomState.rotoOffsetU));
+  g.startV = static_cast<uint8_t>(g.p1.y + 0x80 + WaveTable[rotozoomState.rotoWaveIndex]);
   return g;
 }
 
@@ -82,7 +74,7 @@ struct RowScratch {
 void drawRotozoom(const uint8_t* texture) {
   if (!texture) return;  // no pack loaded
   const RotozoomGeometry g = rotozoomGeometry();
-  const uint8_t shift = rotoValueShift;
+  const uint8_t shift = rotozoomState.rotoValueShift;
   // u and v in 8.8: integer byte high, fraction low; a 16-bit add is the
   // add with carry of the fraction and the integer byte. Column c of a row
   // lies c steps from the row's start, so its offsets are the same in every
@@ -95,7 +87,7 @@ void drawRotozoom(const uint8_t* texture) {
   RowScratch row;
   uint16_t rowU = static_cast<uint16_t>(g.startU << 8);
   uint16_t rowV = static_cast<uint16_t>(g.startV << 8);
-  uint8_t* cell = drawLayer;
+  uint8_t* cell = layerState.drawLayer;
   for (int r = 0; r < LayerHeight; ++r) {
     // Each row walks from its start's bytes with both fractions 0; the row
     // start itself keeps its fractions.
@@ -131,7 +123,7 @@ void addMapLayer(const uint8_t* texture, const uint8_t* planeS, IndexAt indexAt,
                  AmountAt amountAt) {
   RowScratch row;
   alignas(16) uint8_t shade[LayerWidth] = {};
-  uint8_t* cell = drawLayer;
+  uint8_t* cell = layerState.drawLayer;
   for (int r = 0; r < LayerHeight; ++r, cell += LayerWidth) {
     const int first = UvPlaneBytes - LayerWidth * (r + 1);
     for (int q = 0; q < LayerWidth; ++q) row.index[q] = indexAt(first + q, r);
@@ -149,12 +141,12 @@ void addMapLayer(const uint8_t* texture, const uint8_t* planeS, IndexAt indexAt,
 // the texel: the shear, whose U takes the row as well, and the shade.
 template <bool RowTerm, int ValueShift>
 void addDoubledShadedLayer(const uint8_t* texture) {
-  const uint8_t* map = packResource[9];
+  const uint8_t* map = resourceState.packResource[9];
   if (!map || !texture) return;
   const uint8_t* planeU = map;
   const uint8_t* planeV = map + UvPlaneBytes;
   const uint8_t* planeS = map + 2 * UvPlaneBytes;
-  const uint8_t shiftU = mapShiftU, shiftV = mapShiftV;
+  const uint8_t shiftU = rotozoomState.mapShiftU, shiftV = rotozoomState.mapShiftV;
   addMapLayer<true>(
       texture, planeS,
       [=](int j, int r) {
@@ -171,16 +163,16 @@ void addDoubledShadedLayer(const uint8_t* texture) {
 }  // namespace
 
 void addMapLayerShear() {
-  addDoubledShadedLayer<true, 3>(packResource[13]);
+  addDoubledShadedLayer<true, 3>(resourceState.packResource[13]);
 }
 
 void addMapLayerSoft() {
-  const uint8_t* map = packResource[9];
-  const uint8_t* texture = packResource[15];
+  const uint8_t* map = resourceState.packResource[9];
+  const uint8_t* texture = resourceState.packResource[15];
   if (!map || !texture) return;
   const uint8_t* planeU = map;
   const uint8_t* planeV = map + UvPlaneBytes;
-  const uint8_t shiftU = mapShiftU, shiftV = mapShiftV;
+  const uint8_t shiftU = rotozoomState.mapShiftU, shiftV = rotozoomState.mapShiftV;
   addMapLayer<false>(
       texture, nullptr,
       [=](int j, int) {
@@ -192,16 +184,16 @@ void addMapLayerSoft() {
 
 void addMapLayerShade() {
   // A window of 65,536 bytes that runs on from resource 14 into resource 15.
-  addDoubledShadedLayer<false, 5>(packResource[14]);
+  addDoubledShadedLayer<false, 5>(resourceState.packResource[14]);
 }
 
 void addMapLayerWarp() {
-  const uint8_t* map = packResource[9];
-  const uint8_t* texture = packResource[13];
+  const uint8_t* map = resourceState.packResource[9];
+  const uint8_t* texture = resourceState.packResource[13];
   if (!map || !texture) return;
   const uint8_t* planeU = map;
   const uint8_t* planeS = map + 2 * UvPlaneBytes;
-  const uint8_t shiftU = mapShiftU, shiftV = mapShiftV;
+  const uint8_t shiftU = rotozoomState.mapShiftU, shiftV = rotozoomState.mapShiftV;
   // The shade plane moves the first coordinate here; the cells get no shade.
   addMapLayer<false>(
       texture, nullptr,

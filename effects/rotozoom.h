@@ -10,25 +10,28 @@ struct Point {
   int32_t x, y, z;
 };
 
-// The angle that rotateZ uses; the rotozoom's frame routines set it from
-// rotoAngle, the gear from gearSpin.
-extern uint8_t rotationZ;
+// The parameters of the rotozoom, the map layers and the plane rotation,
+// with their values at program start.
+struct RotozoomState {
+  // The angle that rotateZ uses; the rotozoom's frame routines set it from
+  // rotoAngle, the gear from gearSpin.
+  uint8_t rotationZ = 0;
+  uint8_t rotoAngle = 0;
+  uint8_t rotoZoomPhase = 0;
+  uint8_t rotoZoomShift = 0;   // 4, 5 or 6
+  uint8_t rotoValueShift = 0;  // 0, 4, 5 or 6
+  // Offset added to the texture's U coordinate; the rotozoom uses only its
+  // low byte, and its final value is what the program prints at exit.
+  uint32_t rotoOffsetU = 0;
+  uint8_t rotoWaveIndex = 0;
+  // Map shifts, added to the map coordinates.
+  uint8_t mapShiftU = 0;
+  uint8_t mapShiftV = 0;
+};
+extern RotozoomState rotozoomState;
+
 // X' = (X * C - Y * S) >> 11, Y' = (X * S + Y * C) >> 11 at rotationZ.
 Point rotateZ(Point p);
-
-// Rotozoom parameters.
-extern uint8_t rotoAngle;
-extern uint8_t rotoZoomPhase;
-extern uint8_t rotoZoomShift;   // 4, 5 or 6
-extern uint8_t rotoValueShift;  // 0, 4, 5 or 6
-// Offset added to the texture's U coordinate; the rotozoom uses only its low
-// byte, and its final value is what the program prints at exit.
-extern uint32_t rotoOffsetU;
-extern uint8_t rotoWaveIndex;
-
-// Map shifts, added to the map coordinates.
-extern uint8_t mapShiftU;
-extern uint8_t mapShiftV;
 
 inline constexpr int TextureBytes = 65'536;
 inline constexpr int UvPlaneBytes = 16'000;
@@ -37,8 +40,8 @@ inline constexpr int UvPlaneBytes = 16'000;
 struct RotozoomGeometry {
   int32_t size;
   Point p0, p1, p2;
-  uint16_t du, dv, eu, ev;        // 8.8, two's complement
-  uint8_t startU, startV;         // integer bytes of the first row's start
+  uint16_t du, dv, eu, ev;  // 8.8, two's complement
+  uint8_t startU, startV;   // integer bytes of the first row's start
 };
 // What drawRotozoom computes before its first row, from the parameters.
 RotozoomGeometry rotozoomGeometry();

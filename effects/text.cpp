@@ -13,11 +13,7 @@ Font defaultFont() {
   return {data::FontDirectory.data(), data::FontBlock};
 }
 
-Font font = defaultFont();
-const char* textSource = nullptr;
-uint32_t wordIndex = 0;
-uint8_t wordFlashPhase = 0;
-uint8_t wordFlashToggle = 0;
+TextState textState;
 
 namespace {
 
@@ -29,7 +25,8 @@ struct Glyph {
 // One directory lookup per character; codes outside 15..150 count as blank.
 Glyph glyphOf(uint8_t code) {
   if (code < data::FontFirstCode || code > data::FontLastCode) return {0, 0, nullptr};
-  const uint8_t* record = font.block + font.directory[code - data::FontFirstCode];
+  const uint8_t* record =
+      textState.font.block + textState.font.directory[code - data::FontFirstCode];
   return {record[0] | (record[1] << 8), record[2] | (record[3] << 8), record + 4};
 }
 
@@ -126,26 +123,27 @@ int blitGlyphToTexture(uint8_t code, uint8_t* pen) {
 }
 
 void drawText(uint8_t* image, uint32_t offset) {
-  const char* text = textSource;  // taken once
+  const char* text = textState.textSource;  // taken once
   if (!text) return;
   layOut(text, offset + 2, ImageWidth, TextLineRows, ImagePixels,
          [image](const Glyph& g, uint32_t pen) { blitOnImage(g, image + pen); });
 }
 
 void drawTextToTexture() {
-  const char* text = textSource;
-  uint8_t* texture = textTexture;
+  const char* text = textState.textSource;
+  uint8_t* texture = resourceState.textTexture;
   if (!text || !texture) return;
   layOut(text, 2, 256, TextTextureLineRows, TextTextureBytes,
          [texture](const Glyph& g, uint32_t pen) { blitInTexture(g, texture + pen); });
 }
 
 void drawWordFlash(uint8_t* image) {
-  wordFlashPhase = static_cast<uint8_t>(wordFlashPhase + 0x40);
-  if (static_cast<int8_t>(wordFlashPhase) >= 0) return;
-  wordFlashToggle ^= 0x32;
-  if (wordFlashToggle == 0x32 && ++wordIndex == data::WordCount) wordIndex = 0;
-  textSource = data::WordTable[wordIndex];
+  textState.wordFlashPhase = static_cast<uint8_t>(textState.wordFlashPhase + 0x40);
+  if (static_cast<int8_t>(textState.wordFlashPhase) >= 0) return;
+  textState.wordFlashToggle ^= 0x32;
+  if (textState.wordFlashToggle == 0x32 && ++textState.wordIndex == data::WordCount)
+    textState.wordIndex = 0;
+  textState.textSource = data::WordTable[textState.wordIndex];
   drawText(image, 80 * ImageWidth + 50);
 }
 

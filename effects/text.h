@@ -14,22 +14,24 @@ struct Font {
   const uint32_t* directory;
   const uint8_t* block;
 };
-extern Font font;
 Font defaultFont();
 
-inline constexpr int TextLineRows = 20;      // drawText: L
+inline constexpr int TextLineRows = 20;         // drawText: L
 inline constexpr int TextTextureLineRows = 25;  // drawTextToTexture: L
-inline constexpr int TextPairGap = 5;        // P, both
+inline constexpr int TextPairGap = 5;           // P, both
 inline constexpr uint8_t TextPaletteBase = 0x80;
 inline constexpr uint8_t BlankAdvance = 8;
 
-// The text the next drawText or drawTextToTexture draws.
-extern const char* textSource;
-
-// The word flash's state, never reset during the show.
-extern uint32_t wordIndex;
-extern uint8_t wordFlashPhase;
-extern uint8_t wordFlashToggle;
+struct TextState {
+  Font font = defaultFont();
+  // The text the next drawText or drawTextToTexture draws.
+  const char* textSource = nullptr;
+  // The word flash's state, never reset during the show.
+  uint32_t wordIndex = 0;
+  uint8_t wordFlashPhase = 0;
+  uint8_t wordFlashToggle = 0;
+};
+extern TextState textState;
 
 // Draws one glyph with its top-left byte at `pen` (row stride 320 or 256) and
 // returns the advance: its width, or 8 for a blank slot.

@@ -439,7 +439,7 @@ void RealtimeFrontend::waitWhilePaused() {
 
 void RealtimeFrontend::updateTitle() {
   std::string title = "Tuvrik";
-  if (machine_->vga.mode() == 0x13) title += " - " + partName(show::tickCounter);
+  if (machine_->vga.mode() == 0x13) title += " - " + partName(show::tickTimerState.tickCounter);
   if (paused_) title += " - paused";
   if (audio_ && audio_->muted()) {
     title += " - muted";
@@ -458,9 +458,9 @@ void RealtimeFrontend::saveScreenshot() {
   std::string error;
   // What the window shows, which comes after the machine's screen by as long
   // as the sound takes to be heard.
-  const bool saved =
-      shown_.empty() ? writeScreenPng(*machine_, name, error)
-                     : writePng(name, shown_.data(), screenWidth_, screenHeight_, error);
+  const bool saved = shown_.empty()
+                         ? writeScreenPng(*machine_, name, error)
+                         : writePng(name, shown_.data(), screenWidth_, screenHeight_, error);
   if (saved) {
     std::fprintf(stderr, "tuvrik: screenshot saved as %s\n", name.c_str());
   } else {

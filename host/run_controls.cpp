@@ -19,7 +19,7 @@ RunControls::RunControls(std::vector<SnapshotRequest> snapshots, std::optional<u
 
 void RunControls::frameShown(platform::Machine& machine) {
   timePassed(machine);
-  const uint32_t tick = show::tickCounter;
+  const uint32_t tick = show::tickTimerState.tickCounter;
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->tick > tick) {
       ++it;
@@ -45,7 +45,7 @@ void RunControls::programEnded(platform::Machine& machine) {
 
 void RunControls::timePassed(platform::Machine& machine) {
   if (video_) video_->capture(machine);
-  const bool escapeDue = escapeAt_ && show::tickCounter >= *escapeAt_;
+  const bool escapeDue = escapeAt_ && show::tickTimerState.tickCounter >= *escapeAt_;
   // Ctrl+C or SIGTERM during the show ends it as Escape does: fade, digits.
   if ((escapeDue || interruptSignal() != 0) &&
       machine.keyboard.data() != platform::Keyboard::EscapeMake) {

@@ -162,8 +162,7 @@ int runShow(const Options& options, const std::string& executablePath, char** en
     console.setIdleHook([window] { return window->pollConsoleKey(); });
   }
   AudioOutputs audioOutputs(recorder.get(), audio.get());
-  machine.sbDsp.setSink(&audioOutputs);
-  machine.gf1.setSink(&audioOutputs);
+  machine.setAudioSink(&audioOutputs);
 
   show::resetShowState();
   // --sound answers the sound card question with the keys that match the
@@ -174,8 +173,7 @@ int runShow(const Options& options, const std::string& executablePath, char** en
     platform::MachineScope scope(machine);
     status = machine.run(show::programEntry);
   }
-  machine.sbDsp.setSink(nullptr);
-  machine.gf1.setSink(nullptr);
+  machine.setAudioSink(nullptr);
   if (realtimeClock) realtimeClock->setAudioPace(nullptr);
   if (video) video->endProgress();
   if (audio && !audio->error().empty()) std::cerr << "tuvrik: " << audio->error() << '\n';

@@ -190,7 +190,7 @@ void VideoRecorder::capture(const platform::Machine& machine) {
       return;
     }
   }
-  if (progress_) progress_->update(show::tickCounter, now);
+  if (progress_) progress_->update(show::tickTimerState.tickCounter, now);
 }
 
 bool VideoRecorder::finish(const std::string& wavPath, bool hasSound, std::string& error) {

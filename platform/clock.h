@@ -16,7 +16,6 @@ class Clock {
   // Lets machine time reach `timeNs`: a virtual clock jumps there, a real one
   // sleeps until then. Times in the past return at once.
   virtual void advanceTo(int64_t timeNs) = 0;
-  virtual bool isVirtual() const = 0;
   // The machine time that may be reached now without waiting: what an
   // unpaced main loop runs up to.
   virtual int64_t dueNs() const { return nowNs(); }
@@ -30,7 +29,6 @@ class VirtualClock final : public Clock {
   void advanceTo(int64_t timeNs) override {
     if (timeNs > nowNs_) nowNs_ = timeNs;
   }
-  bool isVirtual() const override { return true; }
 
  private:
   int64_t nowNs_ = 0;
@@ -80,7 +78,6 @@ class RealtimeClock final : public Clock {
   explicit RealtimeClock(HostTime* host = nullptr);
   int64_t nowNs() const override { return nowNs_; }
   void advanceTo(int64_t timeNs) override;
-  bool isVirtual() const override { return false; }
   int64_t dueNs() const override;
 
   void setAudioPace(AudioPace* pace) { pace_ = pace; }

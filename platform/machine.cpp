@@ -193,10 +193,6 @@ Machine& currentMachine() {
   return *current;
 }
 
-bool hasCurrentMachine() {
-  return current != nullptr;
-}
-
 MachineScope::MachineScope(Machine& machine) : previous_(current) {
   current = &machine;
 }

@@ -42,7 +42,7 @@ struct MachineConfig {
   // Unused bytes after every extended-memory block, for tests that catch a
   // read past a block's end under AddressSanitizer (see Memory).
   uint32_t blockGuardBytes = 0;
-  int fps = 70;  // passes of the main loop per second; 0 = unpaced
+  int fps = 70;                          // passes of the main loop per second; 0 = unpaced
   std::vector<std::string> environment;  // NAME=VALUE, as the host has them
   FileSystemConfig files;
   // The Sound Blaster Pro: I/O base, IRQ line and 8-bit DMA channel (0..3).
@@ -74,6 +74,12 @@ class Machine {
   const Clock& clock() const { return *clock_; }
   const MachineConfig& config() const { return config_; }
   void setObserver(MachineObserver* observer) { observer_ = observer; }
+  // Where the sound cards' frames go: whichever card the program plays on
+  // hands its frames to `sink` (null: nowhere).
+  void setAudioSink(AudioSink* sink) {
+    sbDsp.setSink(sink);
+    gf1.setSink(sink);
+  }
 
   // The processor's interrupt flag (CLI/STI). Enabling delivers what is latched.
   bool interruptsEnabled() const { return interruptsEnabled_; }
@@ -98,9 +104,13 @@ class Machine {
   // Runs the program from its entry until it exits; returns the exit status.
   int run(void (*entry)());
 
-  // Devices (declaration order is construction order).
+  // Devices (declaration order is construction order, after the clock and
+  // the configuration).
+ private:
   std::unique_ptr<Clock> clock_;
   MachineConfig config_;
+
+ public:
   Memory memory;
   PortBus ports;
   Pic pic;
@@ -127,7 +137,6 @@ class Machine {
 
 // The machine the show's code is talking to.
 Machine& currentMachine();
-bool hasCurrentMachine();
 
 class MachineScope {
  public:

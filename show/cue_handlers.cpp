@@ -16,7 +16,7 @@
 
 namespace show {
 
-FrameRoutine currentFrameRoutine = frameTitle;
+CueState cueState;
 
 namespace {
 
@@ -24,7 +24,8 @@ using namespace effects;
 
 // The cue handlers change only the low byte of rotoOffsetU.
 void addToRotoOffsetU(uint8_t n) {
-  rotoOffsetU = (rotoOffsetU & 0xFFFFFF00u) | static_cast<uint8_t>(rotoOffsetU + n);
+  rotozoomState.rotoOffsetU = (rotozoomState.rotoOffsetU & 0xFFFFFF00u) |
+                              static_cast<uint8_t>(rotozoomState.rotoOffsetU + n);
 }
 
 // pace + step (8-bit); true when the addition wrapped past 255.
@@ -37,330 +38,338 @@ bool paceWraps(uint8_t& pace, uint8_t step) {
 // The per-tick steps shared by the three pictures.
 void pictureTick(bool& firstCall, uint32_t picture) {
   if (!firstCall) {
-    partPhase = 63;
+    scriptState.partPhase = 63;
     firstCall = true;
   }
-  mapShiftV = static_cast<uint8_t>(mapShiftV - 5);
-  mapShiftU = static_cast<uint8_t>(mapShiftU + 4);
-  pictureIndex = picture;
+  rotozoomState.mapShiftV = static_cast<uint8_t>(rotozoomState.mapShiftV - 5);
+  rotozoomState.mapShiftU = static_cast<uint8_t>(rotozoomState.mapShiftU + 4);
+  scriptState.pictureIndex = picture;
   pictureFadeStep();
   flashStep();
 }
 
 void sequenceStep() {
-  if (paceWraps(sequencePace, 90) && ++sequenceIndex >= 144) sequenceIndex = 0;
+  if (paceWraps(scriptState.sequencePace, 90) && ++animationState.sequenceIndex >= 144)
+    animationState.sequenceIndex = 0;
 }
 
 }  // namespace
 
 void flashStep() {
-  const uint8_t before = flashPhase;
-  flashPhase = static_cast<uint8_t>(flashPhase + 8);
-  if (flashPhase < before) {
-    flashTargetBlock += 192;
-    if (flashTargetBlock >= 576) flashTargetBlock = 0;
+  const uint8_t before = scriptState.flashPhase;
+  scriptState.flashPhase = static_cast<uint8_t>(scriptState.flashPhase + 8);
+  if (scriptState.flashPhase < before) {
+    paletteState.flashTargetBlock += 192;
+    if (paletteState.flashTargetBlock >= 576) paletteState.flashTargetBlock = 0;
   }
-  blendEffectPalette(static_cast<uint8_t>(WaveTable[flashPhase] >> 1));
+  blendEffectPalette(static_cast<uint8_t>(WaveTable[scriptState.flashPhase] >> 1));
 }
 
 void pictureFadeStep() {
-  if (paceWraps(fadeFraction, 140)) --partPhase;
+  if (paceWraps(scriptState.fadeFraction, 140)) --scriptState.partPhase;
 }
 
 void dacFadeStep() {
-  readEffectColours(fadeBuffer);
-  dimEffectColours(fadeBuffer);
+  readEffectColours(scriptState.fadeBuffer);
+  dimEffectColours(scriptState.fadeBuffer);
 }
 
 void cueTitle0() {
-  currentFrameRoutine = frameTitle;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 17);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 5);
-  textIndex = 0;
+  cueState.currentFrameRoutine = frameTitle;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 17);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 5);
+  scriptState.textIndex = 0;
   flashStep();
 }
 
 void cueTitle1() {
-  currentFrameRoutine = frameTitle;
-  rotoAngle = static_cast<uint8_t>(rotoAngle + 17);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 5);
-  textIndex = 1;
+  cueState.currentFrameRoutine = frameTitle;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle + 17);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 5);
+  scriptState.textIndex = 1;
   flashStep();
 }
 
 void cueTitle2() {
-  currentFrameRoutine = frameTitle;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 17);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 5);
-  textIndex = 2;
+  cueState.currentFrameRoutine = frameTitle;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 17);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 5);
+  scriptState.textIndex = 2;
   flashStep();
 }
 
 void cueAnimation() {
-  currentFrameRoutine = frameAnimation;
-  animationAdvance = AnimationAdvanceOn;
+  cueState.currentFrameRoutine = frameAnimation;
+  animationState.animationAdvance = AnimationAdvanceOn;
   flashStep();
 }
 
 void cuePicture0() {
-  currentFrameRoutine = framePictureFade;
-  pictureTick(firstCalls.cuePicture0, 0);
+  cueState.currentFrameRoutine = framePictureFade;
+  pictureTick(scriptState.firstCalls.cuePicture0, 0);
 }
 
 void cuePicture1() {
-  currentFrameRoutine = framePictureFade;
-  pictureTick(firstCalls.cuePicture1, 1);
+  cueState.currentFrameRoutine = framePictureFade;
+  pictureTick(scriptState.firstCalls.cuePicture1, 1);
 }
 
 void cuePicture2() {
-  currentFrameRoutine = framePictureFade;
-  pictureTick(firstCalls.cuePicture2, 2);
+  cueState.currentFrameRoutine = framePictureFade;
+  pictureTick(scriptState.firstCalls.cuePicture2, 2);
 }
 
 void cueRotoAnimText0() {
-  currentFrameRoutine = frameRotoAnimTextA;
-  if (!firstCalls.cueRotoAnimText0) {
-    animationFrame = 0;
-    partPhase = 0;
-    firstCalls.cueRotoAnimText0 = true;
+  cueState.currentFrameRoutine = frameRotoAnimTextA;
+  if (!scriptState.firstCalls.cueRotoAnimText0) {
+    animationState.animationFrame = 0;
+    scriptState.partPhase = 0;
+    scriptState.firstCalls.cueRotoAnimText0 = true;
   }
-  animationAdvance = AnimationAdvanceOn;
+  animationState.animationAdvance = AnimationAdvanceOn;
   stepPartPhase();
-  textSource = data::RotoAnimText0Text;
-  rotoAngle = 0;
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase + 1);
+  textState.textSource = data::RotoAnimText0Text;
+  rotozoomState.rotoAngle = 0;
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase + 1);
 }
 
 void cueRotoAnimText1() {
-  currentFrameRoutine = frameRotoAnimTextA;
-  animationAdvance = AnimationAdvanceOn;
+  cueState.currentFrameRoutine = frameRotoAnimTextA;
+  animationState.animationAdvance = AnimationAdvanceOn;
   stepPartPhase();
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 1);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase + 1);
-  textSource = data::RotoAnimText1Text;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 1);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase + 1);
+  textState.textSource = data::RotoAnimText1Text;
 }
 
 void cueRotoAnimText2() {
-  currentFrameRoutine = frameRotoAnimTextB;
-  animationAdvance = AnimationAdvanceOn;
+  cueState.currentFrameRoutine = frameRotoAnimTextB;
+  animationState.animationAdvance = AnimationAdvanceOn;
   stepPartPhase();
-  textSource = data::RotoAnimText2Text;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 66);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase + 1);
+  textState.textSource = data::RotoAnimText2Text;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 66);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase + 1);
   addToRotoOffsetU(1);
-  rotoWaveIndex = static_cast<uint8_t>(rotoWaveIndex - 3);
+  rotozoomState.rotoWaveIndex = static_cast<uint8_t>(rotozoomState.rotoWaveIndex - 3);
 }
 
 void cueRotoAnimText3() {
-  currentFrameRoutine = frameRotoAnimTextB;
-  animationAdvance = AnimationAdvanceOn;
+  cueState.currentFrameRoutine = frameRotoAnimTextB;
+  animationState.animationAdvance = AnimationAdvanceOn;
   stepPartPhase();
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 66);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase + 4);
-  textSource = data::RotoAnimText3Text;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 66);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase + 4);
+  textState.textSource = data::RotoAnimText3Text;
   addToRotoOffsetU(1);
-  rotoWaveIndex = static_cast<uint8_t>(rotoWaveIndex - 3);
+  rotozoomState.rotoWaveIndex = static_cast<uint8_t>(rotozoomState.rotoWaveIndex - 3);
   dacFadeStep();
 }
 
 void cueBlackout() {
-  currentFrameRoutine = frameNone;
+  cueState.currentFrameRoutine = frameNone;
   uploadPalette();
-  for (uint8_t& pixel : frameImage) pixel = 0;
-  presentImage(frameImage);
+  for (uint8_t& pixel : layerState.frameImage) pixel = 0;
+  presentImage(layerState.frameImage);
 }
 
 void cueRotoWords() {
-  currentFrameRoutine = frameRotoWords;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 66);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase + 10);
+  cueState.currentFrameRoutine = frameRotoWords;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 66);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase + 10);
   addToRotoOffsetU(4);
-  rotoWaveIndex = static_cast<uint8_t>(rotoWaveIndex - 2);
+  rotozoomState.rotoWaveIndex = static_cast<uint8_t>(rotozoomState.rotoWaveIndex - 2);
   flashStep();
 }
 
 void cueRotoGear() {
-  currentFrameRoutine = frameRotoGear;
-  if (!firstCalls.cueRotoGear) {
-    projectOffsetX = -250;
-    projectOffsetY = 0;
-    animationFrame = 0;
-    firstCalls.cueRotoGear = true;
+  cueState.currentFrameRoutine = frameRotoGear;
+  if (!scriptState.firstCalls.cueRotoGear) {
+    gearState.projectOffsetX = -250;
+    gearState.projectOffsetY = 0;
+    animationState.animationFrame = 0;
+    scriptState.firstCalls.cueRotoGear = true;
   }
-  animationAdvance = 0;
-  if (paceWraps(animationPace, 30)) animationAdvance = AnimationAdvanceOn;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 66);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase + 10);
+  animationState.animationAdvance = 0;
+  if (paceWraps(scriptState.animationPace, 30))
+    animationState.animationAdvance = AnimationAdvanceOn;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 66);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase + 10);
   addToRotoOffsetU(4);
-  rotoWaveIndex = static_cast<uint8_t>(rotoWaveIndex - 2);
-  projectOffsetX += 2;
-  gearSpin = static_cast<uint8_t>(gearSpin + 4);
-  rotationX = static_cast<uint8_t>(rotationX + 3);
-  rotationY = static_cast<uint8_t>(rotationY - 4);
+  rotozoomState.rotoWaveIndex = static_cast<uint8_t>(rotozoomState.rotoWaveIndex - 2);
+  gearState.projectOffsetX += 2;
+  gearState.gearSpin = static_cast<uint8_t>(gearState.gearSpin + 4);
+  gearState.rotationX = static_cast<uint8_t>(gearState.rotationX + 3);
+  gearState.rotationY = static_cast<uint8_t>(gearState.rotationY - 4);
   flashStep();
 }
 
 void cuePictureAnim() {
-  currentFrameRoutine = framePictureAnim;
+  cueState.currentFrameRoutine = framePictureAnim;
   flashStep();
-  animationAdvance = AnimationAdvanceOn;
+  animationState.animationAdvance = AnimationAdvanceOn;
   stepPartPhase();
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 66);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase + 10);
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 66);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase + 10);
   addToRotoOffsetU(4);
-  rotoWaveIndex = static_cast<uint8_t>(rotoWaveIndex - 2);
-  gearSpin = static_cast<uint8_t>(gearSpin + 4);
-  rotationX = static_cast<uint8_t>(rotationX + 3);
-  rotationY = static_cast<uint8_t>(rotationY - 4);
+  rotozoomState.rotoWaveIndex = static_cast<uint8_t>(rotozoomState.rotoWaveIndex - 2);
+  gearState.gearSpin = static_cast<uint8_t>(gearState.gearSpin + 4);
+  gearState.rotationX = static_cast<uint8_t>(gearState.rotationX + 3);
+  gearState.rotationY = static_cast<uint8_t>(gearState.rotationY - 4);
 }
 
 void cueMapPair0() {
-  currentFrameRoutine = frameMapPair;
-  mapShiftU = static_cast<uint8_t>(mapShiftU + 1);
-  mapShiftV = static_cast<uint8_t>(mapShiftV + 2);
+  cueState.currentFrameRoutine = frameMapPair;
+  rotozoomState.mapShiftU = static_cast<uint8_t>(rotozoomState.mapShiftU + 1);
+  rotozoomState.mapShiftV = static_cast<uint8_t>(rotozoomState.mapShiftV + 2);
   flashStep();
 }
 
 void cueMapPair1() {
-  currentFrameRoutine = frameMapPair;
+  cueState.currentFrameRoutine = frameMapPair;
   flashStep();
-  mapShiftU = static_cast<uint8_t>(mapShiftU - 4);
-  mapShiftV = static_cast<uint8_t>(mapShiftV - 2);
+  rotozoomState.mapShiftU = static_cast<uint8_t>(rotozoomState.mapShiftU - 4);
+  rotozoomState.mapShiftV = static_cast<uint8_t>(rotozoomState.mapShiftV - 2);
 }
 
 void cueMapShear() {
-  currentFrameRoutine = frameMapShear;
-  mapShiftU = static_cast<uint8_t>(mapShiftU + 1);
-  mapShiftV = static_cast<uint8_t>(mapShiftV + 1);
+  cueState.currentFrameRoutine = frameMapShear;
+  rotozoomState.mapShiftU = static_cast<uint8_t>(rotozoomState.mapShiftU + 1);
+  rotozoomState.mapShiftV = static_cast<uint8_t>(rotozoomState.mapShiftV + 1);
   flashStep();
 }
 
-void cueStrobe() { currentFrameRoutine = frameStrobe; }
+void cueStrobe() {
+  cueState.currentFrameRoutine = frameStrobe;
+}
 
 void cueSequenceGear() {
-  currentFrameRoutine = frameSequenceGear;
-  if (!firstCalls.cueSequenceGear) {
-    textIndex = 0;
-    sequenceIndex = 0;
-    firstCalls.cueSequenceGear = true;
+  cueState.currentFrameRoutine = frameSequenceGear;
+  if (!scriptState.firstCalls.cueSequenceGear) {
+    scriptState.textIndex = 0;
+    animationState.sequenceIndex = 0;
+    scriptState.firstCalls.cueSequenceGear = true;
   }
-  projectOffsetX = 0;
-  projectOffsetY = 0;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 17);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 5);
+  gearState.projectOffsetX = 0;
+  gearState.projectOffsetY = 0;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 17);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 5);
   sequenceStep();
   flashStep();
-  if (paceWraps(textPace, 90) && ++textIndex >= 5) textIndex = 0;
-  gearSpin = static_cast<uint8_t>(gearSpin + 8);
-  rotationX = static_cast<uint8_t>(rotationX + 9);
-  rotationY = static_cast<uint8_t>(rotationY - 4);
+  if (paceWraps(scriptState.textPace, 90) && ++scriptState.textIndex >= 5)
+    scriptState.textIndex = 0;
+  gearState.gearSpin = static_cast<uint8_t>(gearState.gearSpin + 8);
+  gearState.rotationX = static_cast<uint8_t>(gearState.rotationX + 9);
+  gearState.rotationY = static_cast<uint8_t>(gearState.rotationY - 4);
 }
 
 void cueAnimationText() {
-  currentFrameRoutine = frameAnimationText;
+  cueState.currentFrameRoutine = frameAnimationText;
   flashStep();
-  animationAdvance = AnimationAdvanceOn;
+  animationState.animationAdvance = AnimationAdvanceOn;
 }
 
 void cueRotoMapText0() {
-  currentFrameRoutine = frameRotoMapText;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 33);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 2);
+  cueState.currentFrameRoutine = frameRotoMapText;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 33);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 2);
   flashStep();
-  mapShiftU = static_cast<uint8_t>(mapShiftU + 1);
-  mapShiftV = static_cast<uint8_t>(mapShiftV + 1);
-  textSource = data::RotoMapText0Text;
+  rotozoomState.mapShiftU = static_cast<uint8_t>(rotozoomState.mapShiftU + 1);
+  rotozoomState.mapShiftV = static_cast<uint8_t>(rotozoomState.mapShiftV + 1);
+  textState.textSource = data::RotoMapText0Text;
 }
 
 void cueRotoMapText1() {
-  currentFrameRoutine = frameRotoMapText;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 6);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 1);
+  cueState.currentFrameRoutine = frameRotoMapText;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 6);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 1);
   flashStep();
-  textSource = data::RotoMapText1Text;
-  mapShiftU = static_cast<uint8_t>(mapShiftU - 2);
-  mapShiftV = static_cast<uint8_t>(mapShiftV - 2);
+  textState.textSource = data::RotoMapText1Text;
+  rotozoomState.mapShiftU = static_cast<uint8_t>(rotozoomState.mapShiftU - 2);
+  rotozoomState.mapShiftV = static_cast<uint8_t>(rotozoomState.mapShiftV - 2);
 }
 
 void cueRotoText0() {
-  currentFrameRoutine = frameRotoText;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 66);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 1);
+  cueState.currentFrameRoutine = frameRotoText;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 66);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 1);
   flashStep();
-  textSource = data::RotoText0Text;
+  textState.textSource = data::RotoText0Text;
 }
 
 void cueRotoText1() {
-  currentFrameRoutine = frameRotoText;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 6);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 1);
+  cueState.currentFrameRoutine = frameRotoText;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 6);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 1);
   flashStep();
-  textSource = data::RotoText1Text;
-  mapShiftU = static_cast<uint8_t>(mapShiftU - 2);
-  mapShiftV = static_cast<uint8_t>(mapShiftV - 2);
+  textState.textSource = data::RotoText1Text;
+  rotozoomState.mapShiftU = static_cast<uint8_t>(rotozoomState.mapShiftU - 2);
+  rotozoomState.mapShiftV = static_cast<uint8_t>(rotozoomState.mapShiftV - 2);
 }
 
 void cueMapWarp() {
-  currentFrameRoutine = frameMapWarp;
-  mapShiftU = static_cast<uint8_t>(mapShiftU + 4);
-  mapShiftV = static_cast<uint8_t>(mapShiftV + 3);
+  cueState.currentFrameRoutine = frameMapWarp;
+  rotozoomState.mapShiftU = static_cast<uint8_t>(rotozoomState.mapShiftU + 4);
+  rotozoomState.mapShiftV = static_cast<uint8_t>(rotozoomState.mapShiftV + 3);
   flashStep();
 }
 
 void cuePictureCycle() {
-  currentFrameRoutine = framePictureCycle;
-  if (!firstCalls.cuePictureCycle) {
-    cycleResource = 16;
-    firstCalls.cuePictureCycle = true;
+  cueState.currentFrameRoutine = framePictureCycle;
+  if (!scriptState.firstCalls.cuePictureCycle) {
+    scriptState.cycleResource = 16;
+    scriptState.firstCalls.cuePictureCycle = true;
   }
-  animationAdvance = AnimationAdvanceOn;
-  if (paceWraps(cyclePace, 90) && ++cycleResource > 19) cycleResource = 16;
+  animationState.animationAdvance = AnimationAdvanceOn;
+  if (paceWraps(scriptState.cyclePace, 90) && ++scriptState.cycleResource > 19)
+    scriptState.cycleResource = 16;
   flashStep();
 }
 
 void cueRotoTextB0() {
-  currentFrameRoutine = frameRotoTextB;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 35);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 10);
+  cueState.currentFrameRoutine = frameRotoTextB;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 35);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 10);
   flashStep();
-  textSource = data::RotoTextB0Text;
+  textState.textSource = data::RotoTextB0Text;
 }
 
 void cueRotoTextB1() {
-  currentFrameRoutine = frameRotoTextB;
-  rotoAngle = static_cast<uint8_t>(rotoAngle + 35);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 10);
+  cueState.currentFrameRoutine = frameRotoTextB;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle + 35);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 10);
   flashStep();
-  textSource = data::RotoTextB1Text;
+  textState.textSource = data::RotoTextB1Text;
 }
 
 void cueRotoTextB2() {
-  currentFrameRoutine = frameRotoTextB;
-  rotoAngle = static_cast<uint8_t>(rotoAngle - 35);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 10);
+  cueState.currentFrameRoutine = frameRotoTextB;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle - 35);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 10);
   flashStep();
-  textSource = data::RotoTextB2Text;
+  textState.textSource = data::RotoTextB2Text;
 }
 
 void cueRotoTextB3() {
-  currentFrameRoutine = frameRotoTextB;
-  rotoAngle = static_cast<uint8_t>(rotoAngle + 35);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase - 10);
+  cueState.currentFrameRoutine = frameRotoTextB;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle + 35);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase - 10);
   flashStep();
-  textSource = data::RotoTextB3Text;
+  textState.textSource = data::RotoTextB3Text;
 }
 
 void cueFinale() {
-  currentFrameRoutine = frameFinale;
-  rotoAngle = static_cast<uint8_t>(rotoAngle + 4);
-  rotoZoomPhase = static_cast<uint8_t>(rotoZoomPhase + 30);
+  cueState.currentFrameRoutine = frameFinale;
+  rotozoomState.rotoAngle = static_cast<uint8_t>(rotozoomState.rotoAngle + 4);
+  rotozoomState.rotoZoomPhase = static_cast<uint8_t>(rotozoomState.rotoZoomPhase + 30);
   flashStep();
   sequenceStep();
-  gearSpin = static_cast<uint8_t>(gearSpin + 4);
-  rotationX = static_cast<uint8_t>(rotationX + 2);
-  rotationY = static_cast<uint8_t>(rotationY - 1);
+  gearState.gearSpin = static_cast<uint8_t>(gearState.gearSpin + 4);
+  gearState.rotationX = static_cast<uint8_t>(gearState.rotationX + 2);
+  gearState.rotationY = static_cast<uint8_t>(gearState.rotationY - 1);
 }
 
-void cueGearNoise() { currentFrameRoutine = frameGearNoise; }
+void cueGearNoise() {
+  cueState.currentFrameRoutine = frameGearNoise;
+}
 
 }  // namespace show

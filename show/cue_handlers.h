@@ -4,12 +4,16 @@
 #include <array>
 
 #include "data/cue_timeline.h"
+#include "show/frame_routines.h"
 #include "show/types.h"
 
 namespace show {
 
-// The routine the main loop calls; written only by cue handlers.
-extern FrameRoutine currentFrameRoutine;
+struct CueState {
+  // The routine the main loop calls; written only by cue handlers.
+  FrameRoutine currentFrameRoutine = frameTitle;
+};
+extern CueState cueState;
 
 void cueTitle0();
 void cueTitle1();
@@ -52,17 +56,14 @@ void pictureFadeStep();
 // The DAC fade of cueRotoAnimText3: entries 192..255 one step toward black.
 void dacFadeStep();
 
-// The script variables back to their program-start values (show/script_state.h).
-void resetScriptState();
-
 // The handler of each cue, in the order of data::Cue.
 inline constexpr std::array<CueHandler, data::CueCount> CueHandlers = {
-    cueTitle0,        cueTitle1,        cueTitle2,       cueAnimation,     cuePicture0,
-    cuePicture1,      cuePicture2,      cueRotoAnimText0, cueRotoAnimText1, cueRotoAnimText2,
-    cueRotoAnimText3, cueBlackout,      cueRotoWords,    cueRotoGear,      cuePictureAnim,
-    cueMapPair0,      cueMapPair1,      cueMapShear,     cueStrobe,        cueSequenceGear,
-    cueAnimationText, cueRotoMapText0,  cueRotoMapText1, cueRotoText0,     cueRotoText1,
-    cueMapWarp,       cuePictureCycle,  cueRotoTextB0,   cueRotoTextB1,    cueRotoTextB2,
-    cueRotoTextB3,    cueFinale,        cueGearNoise};
+    cueTitle0,        cueTitle1,       cueTitle2,        cueAnimation,     cuePicture0,
+    cuePicture1,      cuePicture2,     cueRotoAnimText0, cueRotoAnimText1, cueRotoAnimText2,
+    cueRotoAnimText3, cueBlackout,     cueRotoWords,     cueRotoGear,      cuePictureAnim,
+    cueMapPair0,      cueMapPair1,     cueMapShear,      cueStrobe,        cueSequenceGear,
+    cueAnimationText, cueRotoMapText0, cueRotoMapText1,  cueRotoText0,     cueRotoText1,
+    cueMapWarp,       cuePictureCycle, cueRotoTextB0,    cueRotoTextB1,    cueRotoTextB2,
+    cueRotoTextB3,    cueFinale,       cueGearNoise};
 
 }  // namespace show

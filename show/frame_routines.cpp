@@ -23,12 +23,12 @@ using namespace effects;
 // The rotozoom settings of a routine, and rotationZ from rotoAngle
 // immediately before the texture is drawn.
 void rotozoomPrep(uint8_t zoomShift, uint8_t valueShift) {
-  rotoZoomShift = zoomShift;
-  rotoValueShift = valueShift;
+  rotozoomState.rotoZoomShift = zoomShift;
+  rotozoomState.rotoValueShift = valueShift;
 }
 
 void drawRotozoomOf(const uint8_t* texture) {
-  rotationZ = rotoAngle;
+  rotozoomState.rotationZ = rotozoomState.rotoAngle;
   drawRotozoom(texture);
 }
 
@@ -39,14 +39,14 @@ uint8_t waveBlend(int32_t phase) {
 // The shared body of frameRotoAnimTextA and frameRotoAnimTextB after the
 // rotozoom prep.
 void rotoAnimText(const uint8_t* animation) {
-  drawRotozoomOf(packResource[13]);
+  drawRotozoomOf(resourceState.packResource[13]);
   composeFeedback();
-  animationResource = animation;
+  animationState.animationResource = animation;
   stepAnimation();
-  blendAmount = waveBlend(partPhase);
+  paletteState.blendAmount = waveBlend(scriptState.partPhase);
   blendImagesAndAddNoise();
-  drawText(overlayImage);
-  presentImage(overlayImage);
+  drawText(layerState.overlayImage);
+  presentImage(layerState.overlayImage);
   halveDrawLayer();
 }
 
@@ -54,99 +54,102 @@ void rotoAnimText(const uint8_t* animation) {
 
 void frameTitle() {
   rotozoomPrep(6, 0);
-  rotoOffsetU = static_cast<uint32_t>(-64);
-  rotoWaveIndex = 64;
-  textSource = data::TextureText;
+  rotozoomState.rotoOffsetU = static_cast<uint32_t>(-64);
+  rotozoomState.rotoWaveIndex = 64;
+  textState.textSource = data::TextureText;
   drawTextToTexture();
-  drawRotozoomOf(textTexture);
+  drawRotozoomOf(resourceState.textTexture);
   composeFeedback();
-  textSource = data::TitleTexts[textIndex < 3 ? textIndex : 0];
-  drawText(frameImage);
+  textState.textSource = data::TitleTexts[scriptState.textIndex < 3 ? scriptState.textIndex : 0];
+  drawText(layerState.frameImage);
   presentWithBase();
   halveDrawLayer();
 }
 
 void frameAnimation() {
-  animationResource = packResource[10];
+  animationState.animationResource = resourceState.packResource[10];
   stepAnimation();
-  addNoiseAndBase(overlayImage);
-  presentImage(overlayImage);
+  addNoiseAndBase(layerState.overlayImage);
+  presentImage(layerState.overlayImage);
 }
 
 void framePictureFade() {
   addMapLayerShear();
   composeFeedback();
-  decodeImage(packResource[3 + (pictureIndex < 3 ? pictureIndex : 0)], overlayImage);
-  blendAmount = static_cast<uint8_t>(partPhase < 0 ? 0 : partPhase);
+  decodeImage(
+      resourceState.packResource[3 + (scriptState.pictureIndex < 3 ? scriptState.pictureIndex : 0)],
+      layerState.overlayImage);
+  paletteState.blendAmount =
+      static_cast<uint8_t>(scriptState.partPhase < 0 ? 0 : scriptState.partPhase);
   blendImagesAndAddNoise();
-  presentImage(overlayImage);
+  presentImage(layerState.overlayImage);
   halveDrawLayer();
 }
 
 void frameRotoAnimTextA() {
   rotozoomPrep(5, 4);
-  rotoOffsetU = 40;
-  rotoWaveIndex = 231;
-  rotoAnimText(packResource[11]);
+  rotozoomState.rotoOffsetU = 40;
+  rotozoomState.rotoWaveIndex = 231;
+  rotoAnimText(resourceState.packResource[11]);
 }
 
 void frameRotoAnimTextB() {
-  if (!firstCalls.frameRotoAnimTextB) {
-    animationFrame = 0;
-    firstCalls.frameRotoAnimTextB = true;
+  if (!scriptState.firstCalls.frameRotoAnimTextB) {
+    animationState.animationFrame = 0;
+    scriptState.firstCalls.frameRotoAnimTextB = true;
   }
   rotozoomPrep(5, 5);
-  rotoAnimText(packResource[12]);
+  rotoAnimText(resourceState.packResource[12]);
 }
 
 void frameNone() {}
 
 void frameRotoWords() {
   rotozoomPrep(6, 4);
-  drawRotozoomOf(packResource[2]);
+  drawRotozoomOf(resourceState.packResource[2]);
   composeFeedback();
-  drawWordFlash(frameImage);
+  drawWordFlash(layerState.frameImage);
   presentWithBase();
   halveDrawLayer();
 }
 
 void frameRotoGear() {
   rotozoomPrep(6, 4);
-  drawRotozoomOf(packResource[2]);
+  drawRotozoomOf(resourceState.packResource[2]);
   composeFeedback();
-  animationResource = packResource[14];
+  animationState.animationResource = resourceState.packResource[14];
   stepAnimation();
-  blendAmount = 32;
+  paletteState.blendAmount = 32;
   blendImagesAndAddNoise();
   drawGear();
-  textSource = data::RotoGearText;
-  drawText(overlayImage);
-  presentImage(overlayImage);
+  textState.textSource = data::RotoGearText;
+  drawText(layerState.overlayImage);
+  presentImage(layerState.overlayImage);
   halveDrawLayer();
 }
 
 void framePictureAnim() {
-  if (!firstCalls.framePictureAnim) {
-    animationFrame = 0;
-    partPhase = 64;
-    firstCalls.framePictureAnim = true;
+  if (!scriptState.firstCalls.framePictureAnim) {
+    animationState.animationFrame = 0;
+    scriptState.partPhase = 64;
+    scriptState.firstCalls.framePictureAnim = true;
   }
-  decodeImage(packResource[6], frameImage);
-  animationResource = packResource[11];
+  decodeImage(resourceState.packResource[6], layerState.frameImage);
+  animationState.animationResource = resourceState.packResource[11];
   stepAnimation();
-  blendAmount = waveBlend(partPhase);
+  paletteState.blendAmount = waveBlend(scriptState.partPhase);
   blendImagesAndAddNoise();
-  textSource = data::PictureAnimText;
-  drawText(overlayImage);
-  presentImage(overlayImage);
+  textState.textSource = data::PictureAnimText;
+  drawText(layerState.overlayImage);
+  presentImage(layerState.overlayImage);
 }
 
 void frameMapPair() {
   addMapLayerSoft();
   addMapLayerShade();
   composeFeedback();
-  addNoiseAndBase(frameImage);
-  presentImage(frameImage);
+  addNoiseAndBase(layerState.frameImage);
+  presentImage(layerState.frameImage);
   halveDrawLayer();
 }
 
@@ -158,49 +161,49 @@ void frameMapShear() {
 }
 
 void frameStrobe() {
-  strobeMask ^= 255;
-  platform::outb(DacPixelMask, strobeMask);
+  scriptState.strobeMask ^= 255;
+  platform::outb(DacPixelMask, scriptState.strobeMask);
   for (int i = 0; i < 5; ++i) waitRetraceStart();
 }
 
 void frameSequenceGear() {
   platform::outb(DacPixelMask, 255);
   showSequenceFrame();
-  addNoiseAndBase(overlayImage);
+  addNoiseAndBase(layerState.overlayImage);
   drawGear();
-  textSource = data::SequenceTexts[textIndex < 5 ? textIndex : 0];
-  drawText(overlayImage);
-  presentImage(overlayImage);
+  textState.textSource = data::SequenceTexts[scriptState.textIndex < 5 ? scriptState.textIndex : 0];
+  drawText(layerState.overlayImage);
+  presentImage(layerState.overlayImage);
 }
 
 void frameAnimationText() {
-  if (!firstCalls.frameAnimationText) {
-    animationFrame = 0;
-    firstCalls.frameAnimationText = true;
+  if (!scriptState.firstCalls.frameAnimationText) {
+    animationState.animationFrame = 0;
+    scriptState.firstCalls.frameAnimationText = true;
   }
-  animationResource = packResource[7];
+  animationState.animationResource = resourceState.packResource[7];
   stepAnimation();
-  addNoiseAndBase(overlayImage);
-  textSource = data::AnimationTextText;
-  drawText(overlayImage);
-  presentImage(overlayImage);
+  addNoiseAndBase(layerState.overlayImage);
+  textState.textSource = data::AnimationTextText;
+  drawText(layerState.overlayImage);
+  presentImage(layerState.overlayImage);
 }
 
 void frameRotoMapText() {
   rotozoomPrep(5, 6);
-  drawRotozoomOf(packResource[13]);
+  drawRotozoomOf(resourceState.packResource[13]);
   addMapLayerSoft();
   composeFeedback();
-  drawText(frameImage);
+  drawText(layerState.frameImage);
   presentWithBase();
   quarterDrawLayer();
 }
 
 void frameRotoText() {
   rotozoomPrep(4, 5);
-  drawRotozoomOf(packResource[13]);
+  drawRotozoomOf(resourceState.packResource[13]);
   composeFeedback();
-  drawText(frameImage);
+  drawText(layerState.frameImage);
   presentWithBase();
   halveDrawLayer();
 }
@@ -208,55 +211,57 @@ void frameRotoText() {
 void frameMapWarp() {
   composeFeedback();
   addMapLayerWarp();
-  addNoiseAndBase(frameImage);
-  presentImage(frameImage);
+  addNoiseAndBase(layerState.frameImage);
+  presentImage(layerState.frameImage);
   halveDrawLayer();
 }
 
 void framePictureCycle() {
-  if (!firstCalls.framePictureCycle) {
-    animationFrame = 0;
-    firstCalls.framePictureCycle = true;
+  if (!scriptState.firstCalls.framePictureCycle) {
+    animationState.animationFrame = 0;
+    scriptState.firstCalls.framePictureCycle = true;
   }
-  const uint32_t resource = cycleResource >= 16 && cycleResource <= 19 ? cycleResource : 16;
-  decodeImage(packResource[resource], frameImage);
-  animationResource = packResource[11];
+  const uint32_t resource = scriptState.cycleResource >= 16 && scriptState.cycleResource <= 19
+                                ? scriptState.cycleResource
+                                : 16;
+  decodeImage(resourceState.packResource[resource], layerState.frameImage);
+  animationState.animationResource = resourceState.packResource[11];
   stepAnimation();
-  blendAmount = 48;
+  paletteState.blendAmount = 48;
   blendImagesAndAddNoise();
-  drawWordFlash(overlayImage);
-  presentImage(overlayImage);
+  drawWordFlash(layerState.overlayImage);
+  presentImage(layerState.overlayImage);
 }
 
 void frameRotoTextB() {
   rotozoomPrep(5, 6);
-  drawRotozoomOf(packResource[15]);
+  drawRotozoomOf(resourceState.packResource[15]);
   composeFeedback();
-  drawText(frameImage);
+  drawText(layerState.frameImage);
   presentWithBase();
   halveDrawLayer();
 }
 
 void frameFinale() {
   rotozoomPrep(6, 6);
-  drawRotozoomOf(packResource[15]);
+  drawRotozoomOf(resourceState.packResource[15]);
   composeFeedback();
   showSequenceFrame();
-  blendAmount = 32;
+  paletteState.blendAmount = 32;
   blendImagesAndAddNoise();
   drawGear();
-  drawWordFlash(overlayImage);
-  presentImage(overlayImage);
+  drawWordFlash(layerState.overlayImage);
+  presentImage(layerState.overlayImage);
   halveDrawLayer();
 }
 
 void frameGearNoise() {
-  gearSpin = static_cast<uint8_t>(gearSpin + 4);
-  rotationX = static_cast<uint8_t>(rotationX + 2);
-  rotationY = static_cast<uint8_t>(rotationY - 1);
-  addNoiseAndBase(overlayImage);
+  gearState.gearSpin = static_cast<uint8_t>(gearState.gearSpin + 4);
+  gearState.rotationX = static_cast<uint8_t>(gearState.rotationX + 2);
+  gearState.rotationY = static_cast<uint8_t>(gearState.rotationY - 1);
+  addNoiseAndBase(layerState.overlayImage);
   drawGear();
-  presentImage(overlayImage);
+  presentImage(layerState.overlayImage);
   dimOverlayImage();
 }
 

@@ -38,7 +38,8 @@ constexpr int64_t PackSlackBytes = 65'536;
 // every read by the pack's end.
 void checkPackOffsets() {
   for (int resource : data::AnimationResources) {
-    if (!effects::animationFitsIn(effects::packResource[resource], data::resourceBytes(resource))) {
+    if (!effects::animationFitsIn(effects::resourceState.packResource[resource],
+                                  data::resourceBytes(resource))) {
       const std::string message = "brazmol.dat is damaged: animation resource " +
                                   std::to_string(resource) +
                                   " has a frame count or frame offsets that do not fit it.\r\n$";
@@ -49,8 +50,7 @@ void checkPackOffsets() {
 
 }  // namespace
 
-uint8_t* ModuleImage = nullptr;
-SoundSetup soundSetup;
+LoaderState loaderState;
 
 void outOfMemory() {
   platform::printDosErrorString("Not enough memory !\r\n\r\n$");
@@ -88,23 +88,23 @@ void loadResourcePack() {
   platform::closeFile();
   if (read != data::PackBytes) missingFile("brazmol.dat could not be read whole.\r\n$");
   for (int i = 0; i < data::ResourceCount; ++i) {
-    effects::packResource[i] = pack + data::ResourceOffsets[i];
+    effects::resourceState.packResource[i] = pack + data::ResourceOffsets[i];
   }
-  effects::packEnd = pack + data::PackBytes;
+  effects::resourceState.packEnd = pack + data::PackBytes;
   checkPackOffsets();
 
-  effects::BlendCube = allocOrFail(effects::BlendCubeBytes);
+  effects::resourceState.BlendCube = allocOrFail(effects::BlendCubeBytes);
   effects::buildBlendCube();
-  effects::noiseFrames = allocOrFail(effects::NoiseFramesBytes);
+  effects::resourceState.noiseFrames = allocOrFail(effects::NoiseFramesBytes);
   effects::generateNoiseFrames();
   effects::fillOverlayRows();
-  effects::textTexture = allocOrFail(effects::TextTextureBytes);
-  std::memset(effects::textTexture, 0, effects::TextTextureBytes);
+  effects::resourceState.textTexture = allocOrFail(effects::TextTextureBytes);
+  std::memset(effects::resourceState.textTexture, 0, effects::TextTextureBytes);
 }
 
 void loadMusic() {
   platform::printDosString(" Loading module...\r\n$");
-  ModuleImage = allocOrFail(ModuleImageBytes);
+  loaderState.ModuleImage = allocOrFail(ModuleImageBytes);
   if (!platform::openFile(data::ProgramFileName)) {
     missingFile("Cannot open the program's own file, which holds the music.\r\n$");
   }
@@ -116,7 +116,7 @@ void loadMusic() {
   const int64_t size = platform::fileSize();
   // The read stops at the end of the file; the count never exceeds the buffer.
   const uint32_t count = size < ModuleImageBytes ? static_cast<uint32_t>(size) : ModuleImageBytes;
-  platform::readFile(ModuleImage, count);
+  platform::readFile(loaderState.ModuleImage, count);
   platform::closeFile();
   platform::printDosString(" Initializing player...\r\n$");
   if (!soundSetup.enabled) return;
@@ -131,7 +131,7 @@ void loadMusic() {
     platform::printDosErrorString("The sound card does not answer where it was said to be.\r\n$");
     exitToDos(1);
   }
-  arguments.moduleImage = {ModuleImage, ModuleImageBytes};
+  arguments.moduleImage = {loaderState.ModuleImage, ModuleImageBytes};
   if (!sound::PlayerCommand(sound::Command::LoadModule, arguments).success) {
     platform::printDosErrorString("The music module cannot be played.\r\n$");
     exitToDos(1);

@@ -9,8 +9,11 @@ namespace show {
 
 inline constexpr uint32_t ModuleImageBytes = 500'000;
 
-// The module's bytes, read whole; the player reads it in place.
-extern uint8_t* ModuleImage;
+struct LoaderState {
+  // The module's bytes, read whole; the player reads it in place.
+  uint8_t* ModuleImage = nullptr;
+};
+extern LoaderState loaderState;
 
 void loadResourcePack();
 void loadMusic();

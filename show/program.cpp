@@ -9,6 +9,7 @@
 #include "show/cue_handlers.h"
 #include "show/frame_routines.h"
 #include "show/loader.h"
+#include "show/script_state.h"
 #include "show/sound_device.h"
 #include "show/sound_setup.h"
 #include "show/tick_timer.h"
@@ -28,10 +29,14 @@ constexpr uint8_t EscapeMake = 0x01;
 constexpr uint8_t EffectPaletteBase = 0xC0;
 constexpr int FadeSteps = 64;
 
-uint32_t savedCtrlBreakVector = 0;
-uint32_t savedCallbackVector = 0;
-uint8_t savedMasterMask = 0;
-uint8_t savedSlaveMask = 0;
+// What the program found at its entry and puts back at its exit.
+struct ProgramState {
+  uint32_t savedCtrlBreakVector = 0;
+  uint32_t savedCallbackVector = 0;
+  uint8_t savedMasterMask = 0;
+  uint8_t savedSlaveMask = 0;
+};
+ProgramState programState;
 
 }  // namespace
 
@@ -44,12 +49,12 @@ void waitRetraceStart() {
 
 void programEntry() {
   // Ctrl-Break does nothing while the program runs.
-  savedCtrlBreakVector = platform::getRealModeVector(CtrlBreakVector);
+  programState.savedCtrlBreakVector = platform::getRealModeVector(CtrlBreakVector);
   platform::setRealModeVector(CtrlBreakVector, platform::realModeIret());
-  savedCallbackVector = platform::getRealModeVector(CallbackGateVector);
+  programState.savedCallbackVector = platform::getRealModeVector(CallbackGateVector);
   platform::setRealModeVector(CallbackGateVector, platform::callbackGate());
-  savedMasterMask = platform::inb(MasterPicMask);
-  savedSlaveMask = platform::inb(SlavePicMask);
+  programState.savedMasterMask = platform::inb(MasterPicMask);
+  programState.savedSlaveMask = platform::inb(SlavePicMask);
   main();
 }
 
@@ -73,21 +78,21 @@ void main() {
     }
   }
   startTimer();
-  tickCounter = 0;
+  tickTimerState.tickCounter = 0;
   // The song goes on from order entry 0 once the pattern it started with ends.
-  sound::musicPlayer.state.nextOrder = 0;
+  sound::commandState.musicPlayer.state.nextOrder = 0;
 
   for (;;) {
-    currentFrameRoutine();
+    cueState.currentFrameRoutine();
     if (platform::inb(KeyboardData) == EscapeMake) break;
-    if (tickCounter >= ShowLengthTicks) break;
+    if (tickTimerState.tickCounter >= ShowLengthTicks) break;
   }
 
   stopTimer();
   fadeOutEffectColours();
   if (soundSetup.enabled) sound::PlayerCommand(sound::Command::StopPlayback);
   platform::setVideoMode(0x03);
-  printHex(effects::rotoOffsetU, 6);
+  printHex(effects::rotozoomState.rotoOffsetU, 6);
   exitToDos();
 }
 
@@ -129,22 +134,23 @@ void printHex(uint32_t value, uint32_t textOffset) {
 
 void exitToDos(int status) {
   platform::disableInterrupts();
-  platform::setRealModeVector(CtrlBreakVector, savedCtrlBreakVector);
-  platform::setRealModeVector(CallbackGateVector, savedCallbackVector);
-  platform::outb(SlavePicMask, savedSlaveMask);
-  platform::outb(MasterPicMask, savedMasterMask);
+  platform::setRealModeVector(CtrlBreakVector, programState.savedCtrlBreakVector);
+  platform::setRealModeVector(CallbackGateVector, programState.savedCallbackVector);
+  platform::outb(SlavePicMask, programState.savedSlaveMask);
+  platform::outb(MasterPicMask, programState.savedMasterMask);
   platform::exitProgram(status);
 }
 
 void resetShowState() {
-  currentFrameRoutine = frameTitle;
-  savedCtrlBreakVector = savedCallbackVector = 0;
-  savedMasterMask = savedSlaveMask = 0;
-  resetTickTimer();
-  resetScriptState();
+  // Each file of the show keeps its state in one struct of start values.
+  programState = {};
+  tickTimerState = {};
+  cueState = {};
+  scriptState = {};
+  loaderState = {};
+  soundSetup = {};
   effects::resetEffectsState();
   sound::resetSoundState();
-  soundSetup = SoundSetup{};
 }
 
 }  // namespace show

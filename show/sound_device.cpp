@@ -7,6 +7,8 @@
 
 namespace show {
 
+SoundSetup soundSetup;
+
 namespace {
 
 constexpr uint8_t FirstChoiceKey = 0x31;  // the digit 1
@@ -20,7 +22,9 @@ uint8_t askChoice(const char* prompt) {
   }
 }
 
-bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool isDigit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

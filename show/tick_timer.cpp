@@ -28,9 +28,6 @@ constexpr uint16_t MasterPicCommand = 0x20;
 constexpr uint8_t EndOfInterrupt = 0x20;
 constexpr uint32_t Irq0StubOffset = 0;  // inside the program's area below 1 MB
 
-platform::IrqHandler savedIrq0Handler = nullptr;
-uint32_t savedRealModeIrq0Vector = 0;
-
 void programPit(uint16_t divisor) {
   platform::outb(PitCommand, PitChannel0Square);
   platform::outb(PitChannel0, static_cast<uint8_t>(divisor));
@@ -39,25 +36,25 @@ void programPit(uint16_t divisor) {
 
 }  // namespace
 
-uint32_t tickCounter = 0;
+TickTimerState tickTimerState;
 const std::array<CueHandler, data::TimelineEntries> CueTimeline = layTimeline();
 
 void startTimer() {
   platform::disableInterrupts();
-  savedIrq0Handler = platform::getIrqVector(0);
+  tickTimerState.savedIrq0Handler = platform::getIrqVector(0);
   platform::setIrqVector(0, tickInterrupt);
   // A tick that arrives while real-mode code runs reaches the handler too.
-  savedRealModeIrq0Vector = platform::installRealModeIrqStub(
+  tickTimerState.savedRealModeIrq0Vector = platform::installRealModeIrqStub(
       0, tickInterrupt, platform::programLowArea() + Irq0StubOffset);
   programPit(tickDivisor);
   platform::enableInterrupts();
-  tickCounter = 0;
+  tickTimerState.tickCounter = 0;
 }
 
 void stopTimer() {
   platform::disableInterrupts();
-  platform::restoreRealModeIrqVector(0, savedRealModeIrq0Vector);
-  platform::setIrqVector(0, savedIrq0Handler);
+  platform::restoreRealModeIrqVector(0, tickTimerState.savedRealModeIrq0Vector);
+  platform::setIrqVector(0, tickTimerState.savedIrq0Handler);
   programPit(0);  // 65536: the DOS rate of 18.2 Hz
   platform::enableInterrupts();
 }
@@ -67,20 +64,14 @@ void tickInterrupt() {
   // interrupt can cut into the cue work.
   platform::enableInterrupts();
   platform::outb(MasterPicCommand, EndOfInterrupt);
-  const uint32_t tick = ++tickCounter;
+  const uint32_t tick = ++tickTimerState.tickCounter;
   if (tick <= data::LastCueTick) CueTimeline[tick]();
   // The Sound Blaster mixer catches up with the DMA position on every tick,
   // well within the ring's 4096 bytes.
   sound::PlayerCommand(sound::Command::PollOutput);
   // One store: the frame routines never see an offset past the window's end.
-  const uint32_t next = effects::noiseOffset + effects::NoiseOffsetStep;
-  effects::noiseOffset = next >= effects::NoiseOffsetLimit ? 0 : next;
-}
-
-void resetTickTimer() {
-  tickCounter = 0;
-  savedIrq0Handler = nullptr;
-  savedRealModeIrq0Vector = 0;
+  const uint32_t next = effects::noiseState.noiseOffset + effects::NoiseOffsetStep;
+  effects::noiseState.noiseOffset = next >= effects::NoiseOffsetLimit ? 0 : next;
 }
 
 }  // namespace show

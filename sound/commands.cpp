@@ -12,15 +12,10 @@
 
 namespace sound {
 
-player::Player musicPlayer;
-uint16_t soundPort = 0x210;
-uint8_t soundIrq = 7;
-platform::IrqHandler irqRoutine = nullptr;
+CommandState commandState;
 
 namespace {
 
-platform::IrqHandler savedIrqHandler = nullptr;
-uint32_t savedRealModeVector = 0;
 // The card's real-mode stub, in the program's memory below 1 MB after the
 // timer's.
 constexpr uint32_t SoundIrqStubOffset = 0x20;
@@ -34,7 +29,7 @@ constexpr uint8_t MixerMono = 0x20;
 using Routine = CommandResult (*)(const CommandArguments&);
 
 player::PlayerState& state() {
-  return musicPlayer.state;
+  return commandState.musicPlayer.state;
 }
 bool onGravisUltrasound() {
   return state().deviceKind == GravisUltrasound;
@@ -51,8 +46,8 @@ CommandResult initDevice(const CommandArguments& a) {
   player::PlayerState& s = state();
   if (a.deviceByte & DeviceStereo) s.playerFlags |= player::stereo;
   s.deviceKind = a.deviceByte & DeviceKindMask;
-  soundPort = a.port;
-  soundIrq = a.irq;
+  commandState.soundPort = a.port;
+  commandState.soundIrq = a.irq;
   if (onGravisUltrasound()) {
     // Two resets around a timer start and stop leave the card silent with
     // its timer stopped and nothing pending in the card or the PICs.
@@ -68,14 +63,15 @@ CommandResult initDevice(const CommandArguments& a) {
     // A card that does not keep a byte written to its memory is not there:
     // refused as the Sound Blaster is when its DSP does not answer.
     if (!gusAnswers()) return {false, 0, Failure::NoAnswer};
-    irqRoutine = gusInterrupt;
+    commandState.irqRoutine = gusInterrupt;
     // The player now drives the card's voices instead of the mixer.
-    musicPlayer.output = &gusOutput;
+    commandState.musicPlayer.output = &gusOutput;
     return {};
   }
   if (s.deviceKind == SoundBlasterPro) {
-    platform::outb(static_cast<uint16_t>(soundPort + MixerAddress), MixerOutputControl);
-    platform::outb(static_cast<uint16_t>(soundPort + MixerData),
+    platform::outb(static_cast<uint16_t>(commandState.soundPort + MixerAddress),
+                   MixerOutputControl);
+    platform::outb(static_cast<uint16_t>(commandState.soundPort + MixerData),
                    (s.playerFlags & player::stereo) ? MixerStereo : MixerMono);
   }
   // The DSP runs at the table rate; in stereo a frame takes two bytes.
@@ -83,20 +79,21 @@ CommandResult initDevice(const CommandArguments& a) {
   if (s.playerFlags & player::stereo) s.mixRate >>= 1;
   if (!allocateOutputBuffers()) return {false, 0, Failure::OutOfMemory};
   if (!dspInit(a.rateIndex)) return {false, 0, Failure::NoAnswer};
-  irqRoutine = sbInterrupt;
+  commandState.irqRoutine = sbInterrupt;
   return {};
 }
 
 CommandResult startPlayback(const CommandArguments&) {
   if (isPlaying()) return {};
-  player::processRow(musicPlayer);
-  player::setTickTiming(musicPlayer);
+  player::processRow(commandState.musicPlayer);
+  player::setTickTiming(commandState.musicPlayer);
   if (!onGravisUltrasound()) renderSpan(0, RingBytes);
-  savedIrqHandler = platform::getIrqVector(soundIrq);
-  platform::setIrqVector(soundIrq, irqRoutine);
-  savedRealModeVector = platform::installRealModeIrqStub(
-      soundIrq, irqRoutine, platform::programLowArea() + SoundIrqStubOffset);
-  platform::setIrqMask(soundIrq, false);
+  commandState.savedIrqHandler = platform::getIrqVector(commandState.soundIrq);
+  platform::setIrqVector(commandState.soundIrq, commandState.irqRoutine);
+  commandState.savedRealModeVector =
+      platform::installRealModeIrqStub(commandState.soundIrq, commandState.irqRoutine,
+                                       platform::programLowArea() + SoundIrqStubOffset);
+  platform::setIrqMask(commandState.soundIrq, false);
   if (onGravisUltrasound()) {
     gusSetTickRate(state().tickHz);
   } else {
@@ -116,8 +113,8 @@ CommandResult stopPlayback(const CommandArguments&) {
     sbStopOutput();
   }
   // The mask bit stays as it is: the program's exit restores all of them.
-  platform::restoreRealModeIrqVector(soundIrq, savedRealModeVector);
-  platform::setIrqVector(soundIrq, savedIrqHandler);
+  platform::restoreRealModeIrqVector(commandState.soundIrq, commandState.savedRealModeVector);
+  platform::setIrqVector(commandState.soundIrq, commandState.savedIrqHandler);
   return {};
 }
 
@@ -134,23 +131,23 @@ CommandResult getPosition(const CommandArguments&) {
 }
 
 CommandResult loadModule(const CommandArguments& a) {
-  if (!player::initModule(musicPlayer, a.moduleImage)) return {false, 0};
+  if (!player::initModule(commandState.musicPlayer, a.moduleImage)) return {false, 0};
   if (!onGravisUltrasound()) return {};
-  gusUploadSamples(musicPlayer);
+  gusUploadSamples(commandState.musicPlayer);
   for (uint8_t v = 0; v < player::ChannelSlots; ++v)
-    gusSetPan(v, musicPlayer.channels[v].rightSide ? 12 : 3);
+    gusSetPan(v, commandState.musicPlayer.channels[v].rightSide ? 12 : 3);
   // Voice 6 sits near the middle whatever its side.
   gusSetPan(6, 7);
   return {};
 }
 
 CommandResult jumpToOrder(const CommandArguments& a) {
-  return {player::seekOrder(musicPlayer, a.order), 0};
+  return {player::seekOrder(commandState.musicPlayer, a.order), 0};
 }
 
 CommandResult setAmplification(const CommandArguments& a) {
   state().amplification = a.amplification;
-  buildMixTables(musicPlayer);
+  buildMixTables(commandState.musicPlayer);
   return {};
 }
 
@@ -176,15 +173,11 @@ CommandResult PlayerCommand(uint8_t number, const CommandArguments& arguments) {
 }
 
 void resetSoundState() {
-  musicPlayer = player::Player{};
-  soundPort = 0x210;
-  soundIrq = 7;
-  irqRoutine = nullptr;
-  savedIrqHandler = nullptr;
-  savedRealModeVector = 0;
-  resetMixer();
-  resetSbOutput();
-  resetGusOutput();
+  // Each file of the sound output keeps its state in one struct of start values.
+  commandState = {};
+  mixerState = {};
+  sbOutputState = {};
+  gusState = {};
 }
 
 }  // namespace sound

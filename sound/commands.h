@@ -58,12 +58,18 @@ inline CommandResult PlayerCommand(Command command, const CommandArguments& argu
   return PlayerCommand(static_cast<uint8_t>(command), arguments);
 }
 
-// The player that the commands drive.
-extern player::Player musicPlayer;
-// Set by InitDevice.
-extern uint16_t soundPort;
-extern uint8_t soundIrq;
-extern platform::IrqHandler irqRoutine;
+struct CommandState {
+  // The player that the commands drive.
+  player::Player musicPlayer;
+  // Set by InitDevice.
+  uint16_t soundPort = 0x210;
+  uint8_t soundIrq = 7;
+  platform::IrqHandler irqRoutine = nullptr;
+  // What the card's interrupt pointed at before StartPlayback took it over.
+  platform::IrqHandler savedIrqHandler = nullptr;
+  uint32_t savedRealModeVector = 0;
+};
+extern CommandState commandState;
 
 // Puts the player and the sound output back to their state at program start.
 void resetSoundState();

@@ -10,8 +10,7 @@
 
 namespace sound {
 
-GusInstrumentTables gusInstruments;
-uint8_t gusHalfTick = 0;
+GusState gusState;
 GusOutput gusOutput;
 
 namespace {
@@ -36,7 +35,7 @@ constexpr int StopRampPolls = 20;
 constexpr int DelayReads = 9;
 
 uint16_t port(uint16_t offset) {
-  return static_cast<uint16_t>(soundPort + offset);
+  return static_cast<uint16_t>(commandState.soundPort + offset);
 }
 
 // The raw register accesses, for callers that hold interrupts off already.
@@ -178,18 +177,18 @@ void gusUploadSamples(const player::Player& p) {
     // Equal loop points mean no loop: samples without the loop flag had
     // both cleared when the module was taken in.
     if (loopEnd != loopStart) {
-      gusInstruments.voiceMode[i] = GusModeLoop;
-      gusInstruments.sampleEnd[i] = loopEnd;
+      gusState.gusInstruments.voiceMode[i] = GusModeLoop;
+      gusState.gusInstruments.sampleEnd[i] = loopEnd;
     } else {
-      gusInstruments.voiceMode[i] = GusModeOneShot;
-      gusInstruments.sampleEnd[i] = length;
+      gusState.gusInstruments.voiceMode[i] = GusModeOneShot;
+      gusState.gusInstruments.sampleEnd[i] = length;
     }
-    gusInstruments.loopStart[i] = loopStart;
+    gusState.gusInstruments.loopStart[i] = loopStart;
     uint32_t copied = 0;
     if (length != 0) {
-      gusInstruments.sampleStart[i] = a;
-      gusInstruments.loopStart[i] += a;
-      gusInstruments.sampleEnd[i] += a;
+      gusState.gusInstruments.sampleStart[i] = a;
+      gusState.gusInstruments.loopStart[i] += a;
+      gusState.gusInstruments.sampleEnd[i] += a;
       // The sample and the continuation bytes after it; bytes beyond the
       // module's end are silence. The card's samples are signed.
       copied = length + player::ContinuationBytes;
@@ -228,7 +227,7 @@ void gusSetTickRate(uint32_t tickHz) {
   put8(GusTimerControlRegister, TimerControlTimer1);
   platform::outb(port(GusTimerControl), AdlibTimerSelect);
   platform::outb(port(GusTimerData), AdlibStartTimer1);
-  platform::setIrqMask(soundIrq, false);
+  platform::setIrqMask(commandState.soundIrq, false);
   platform::enableInterrupts();
 }
 
@@ -253,8 +252,8 @@ void gusInterrupt() {
   gusAcknowledge();
   platform::outb(0x20, 0x20);
   platform::outb(0xA0, 0x20);
-  gusHalfTick ^= 1;
-  if (gusHalfTick == 1) player::playerTick(musicPlayer);
+  gusState.gusHalfTick ^= 1;
+  if (gusState.gusHalfTick == 1) player::playerTick(commandState.musicPlayer);
 }
 
 void GusOutput::gusSetVolume(uint8_t voice, uint16_t level) {
@@ -281,10 +280,10 @@ void GusOutput::gusStartVoice(uint8_t voice, uint8_t instrument, uint32_t sample
   // Instruments beyond the tables are empty: the voice starts at address 0
   // and stops there at once.
   const bool known = instrument < player::InstrumentSlots;
-  const uint32_t start = known ? gusInstruments.sampleStart[instrument] : 0;
-  const uint32_t loopStart = known ? gusInstruments.loopStart[instrument] : 0;
-  const uint32_t end = known ? gusInstruments.sampleEnd[instrument] : 0;
-  const uint16_t mode = known ? gusInstruments.voiceMode[instrument] : GusModeOneShot;
+  const uint32_t start = known ? gusState.gusInstruments.sampleStart[instrument] : 0;
+  const uint32_t loopStart = known ? gusState.gusInstruments.loopStart[instrument] : 0;
+  const uint32_t end = known ? gusState.gusInstruments.sampleEnd[instrument] : 0;
+  const uint16_t mode = known ? gusState.gusInstruments.voiceMode[instrument] : GusModeOneShot;
   writeLocation(GusCurrentHigh, start + samplePos);
   writeLocation(GusStartHigh, loopStart);
   writeLocation(GusEndHigh, end);
@@ -307,11 +306,6 @@ void GusOutput::gusStopRamp(uint8_t voice) {
 
 void GusOutput::gusSetTickRate(uint32_t tickHz) {
   sound::gusSetTickRate(tickHz);
-}
-
-void resetGusOutput() {
-  gusInstruments = GusInstrumentTables{};
-  gusHalfTick = 0;
 }
 
 }  // namespace sound

@@ -65,9 +65,12 @@ struct GusInstrumentTables {
   std::array<uint32_t, player::InstrumentSlots> sampleEnd{};
   std::array<uint16_t, player::InstrumentSlots> voiceMode{};
 };
-extern GusInstrumentTables gusInstruments;
-// Toggled by every timer interrupt; a tick runs when it becomes 1.
-extern uint8_t gusHalfTick;
+struct GusState {
+  GusInstrumentTables gusInstruments;
+  // Toggled by every timer interrupt; a tick runs when it becomes 1.
+  uint8_t gusHalfTick = 0;
+};
+extern GusState gusState;
 
 // Register access, each piece with interrupts disabled.
 void gusWrite8(uint8_t reg, uint8_t value);
@@ -107,7 +110,5 @@ class GusOutput final : public player::VoiceOutput {
   void gusSetTickRate(uint32_t tickHz) override;
 };
 extern GusOutput gusOutput;
-
-void resetGusOutput();
 
 }  // namespace sound

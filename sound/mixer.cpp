@@ -8,9 +8,7 @@
 
 namespace sound {
 
-uint16_t* mixAccumulator = nullptr;
-int16_t* VolumeTable = nullptr;
-std::array<uint8_t, ClipTableSize> ClipTable{};
+MixerState mixerState;
 
 namespace {
 
@@ -18,10 +16,6 @@ __extension__ typedef unsigned __int128 Wide;
 
 constexpr uint32_t MixerMemoryAlign = 512;
 constexpr uint32_t MaxVolumeRow = VolumeRows - 1;
-
-using RunCopies = void (*)(FrameRegisters&, uint32_t);
-RunCopies mixRun = runCopiesMono;
-uint32_t mixStride = 1;
 
 // The frames of a run, cut so that every byte it reads lies below
 // `available`: the run does not test per frame and may run past the
@@ -49,16 +43,17 @@ uint16_t clipIndex(int32_t value) {
 void setUpMixerMemory(uint8_t* block) {
   const uintptr_t start = reinterpret_cast<uintptr_t>(block);
   uint8_t* usable = block + (MixerMemoryAlign - start % MixerMemoryAlign);
-  mixAccumulator = new (usable) uint16_t[MixAccumulatorWords];
-  VolumeTable = new (usable + MixAccumulatorWords * 2) int16_t[VolumeRows * 256];
+  mixerState.mixAccumulator = new (usable) uint16_t[MixAccumulatorWords];
+  mixerState.VolumeTable = new (usable + MixAccumulatorWords * 2) int16_t[VolumeRows * 256];
 }
 
 void buildMixTables(const player::Player& p) {
   if (p.state.deviceKind == player::deviceGravisUltrasound) return;
-  if (VolumeTable) {
+  if (mixerState.VolumeTable) {
     for (uint32_t r = 0; r < VolumeRows; ++r) {
       for (int32_t j = 0; j < 256; ++j) {
-        VolumeTable[r * 256 + j] = static_cast<int16_t>((j - 128) * static_cast<int32_t>(r) / 64);
+        mixerState.VolumeTable[r * 256 + j] =
+            static_cast<int16_t>((j - 128) * static_cast<int32_t>(r) / 64);
       }
     }
   }
@@ -69,18 +64,18 @@ void buildMixTables(const player::Player& p) {
   const uint32_t hi = lo + w;
   for (uint32_t i = 0; i < ClipTableSize; ++i) {
     if (i < lo) {
-      ClipTable[i] = 0;
+      mixerState.ClipTable[i] = 0;
     } else if (i >= hi) {
-      ClipTable[i] = 255;
+      mixerState.ClipTable[i] = 255;
     } else {
-      ClipTable[i] = static_cast<uint8_t>((i - lo) * 256 / w);
+      mixerState.ClipTable[i] = static_cast<uint8_t>((i - lo) * 256 / w);
     }
   }
 }
 
 void setUpMixLoop(bool stereo) {
-  mixRun = stereo ? runCopiesStereo : runCopiesMono;
-  mixStride = stereo ? 2 : 1;
+  mixerState.mixRun = stereo ? runCopiesStereo : runCopiesMono;
+  mixerState.mixStride = stereo ? 2 : 1;
 }
 
 bool mixChannel(player::Player& p, uint8_t c, uint32_t frame, uint32_t n) {
@@ -89,9 +84,15 @@ bool mixChannel(player::Player& p, uint8_t c, uint32_t frame, uint32_t n) {
   const uint32_t r =
       std::min<uint32_t>((uint32_t{ch.volume} * p.state.globalVolume) >> 6, MaxVolumeRow);
   // Stereo: the channel's side, every second word.
-  const uint32_t firstWord = mixStride == 2 ? 2 * frame + (ch.rightSide ? 1 : 0) : frame;
-  FrameRegisters regs{ch.sampleData, ch.samplePos,          ch.sampleFrac,  ch.stepInt,
-                      ch.stepFrac,   VolumeTable + r * 256, mixAccumulator, firstWord};
+  const uint32_t firstWord = mixerState.mixStride == 2 ? 2 * frame + (ch.rightSide ? 1 : 0) : frame;
+  FrameRegisters regs{ch.sampleData,
+                      ch.samplePos,
+                      ch.sampleFrac,
+                      ch.stepInt,
+                      ch.stepFrac,
+                      mixerState.VolumeTable + r * 256,
+                      mixerState.mixAccumulator,
+                      firstWord};
   uint32_t remaining = n;
   bool sounding = true;
   for (;;) {
@@ -104,7 +105,7 @@ bool mixChannel(player::Player& p, uint8_t c, uint32_t frame, uint32_t n) {
       sounding = false;
       break;
     }
-    mixRun(regs, k);
+    mixerState.mixRun(regs, k);
     remaining -= k;
     if (regs.pos >= limit) {
       // A loop keeps its length and phase: the overshoot carries over. A
@@ -143,13 +144,13 @@ void mixChannels(player::Player& p, uint32_t frame, uint32_t n) {
 
 void renderSpan(player::Player& p, uint8_t* out, uint32_t count) {
   count = std::min(count, MixAccumulatorWords) & ~3u;
-  if (!mixAccumulator || !VolumeTable) {
+  if (!mixerState.mixAccumulator || !mixerState.VolumeTable) {
     std::fill_n(out, count, uint8_t{0x80});
     return;
   }
-  std::fill_n(mixAccumulator, count, MixSilence);
+  std::fill_n(mixerState.mixAccumulator, count, MixSilence);
   player::PlayerState& s = p.state;
-  const uint32_t frames = count / mixStride;
+  const uint32_t frames = count / mixerState.mixStride;
   uint32_t frame = 0;
   uint32_t need = frames;
   uint32_t m = std::min(need, s.samplesToTick);
@@ -169,8 +170,8 @@ void renderSpan(player::Player& p, uint8_t* out, uint32_t count) {
   // The words become their ClipTable indices in place, in a pass the
   // compiler vectorises; then one lookup per output byte. (A local pointer:
   // the output bytes could alias the global one.)
-  uint16_t* const acc = mixAccumulator;
-  if (mixStride == 1) {
+  uint16_t* const acc = mixerState.mixAccumulator;
+  if (mixerState.mixStride == 1) {
     for (uint32_t k = 0; k < count; ++k) acc[k] = clipIndex(static_cast<int16_t>(acc[k]));
   } else {
     // Each side hears its own channels at 5/4 and the other side's at 2/4.
@@ -181,14 +182,7 @@ void renderSpan(player::Player& p, uint8_t* out, uint32_t count) {
       acc[2 * i + 1] = clipIndex(MixSilence + ((5 * b + 2 * a) >> 2));
     }
   }
-  for (uint32_t k = 0; k < count; ++k) out[k] = ClipTable[acc[k]];
-}
-
-void resetMixer() {
-  mixAccumulator = nullptr;
-  VolumeTable = nullptr;
-  ClipTable.fill(0);
-  setUpMixLoop(false);
+  for (uint32_t k = 0; k < count; ++k) out[k] = mixerState.ClipTable[acc[k]];
 }
 
 }  // namespace sound

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "player/state.h"
+#include "sound/mix_run.h"
 
 namespace sound {
 
@@ -20,12 +21,18 @@ inline constexpr uint32_t MaxRunFrames = 1024;
 // Bytes of extended memory that hold the accumulator and the volume table.
 inline constexpr uint32_t MixerMemoryBytes = 0xF000;
 
-// In the mixer memory (set by setUpMixerMemory): one word per output byte of
-// the span being rendered, and VolumeTable[r * 256 + j] = (j - 128) * r / 64.
-extern uint16_t* mixAccumulator;
-extern int16_t* VolumeTable;
-// Accumulator value 0..2047 to output byte, its slope set by amplification.
-extern std::array<uint8_t, ClipTableSize> ClipTable;
+struct MixerState {
+  // In the mixer memory (set by setUpMixerMemory): one word per output byte
+  // of the span being rendered, and VolumeTable[r * 256 + j] = (j - 128) * r / 64.
+  uint16_t* mixAccumulator = nullptr;
+  int16_t* VolumeTable = nullptr;
+  // Accumulator value 0..2047 to output byte, its slope set by amplification.
+  std::array<uint8_t, ClipTableSize> ClipTable{};
+  // The frame step for mono or stereo words, as setUpMixLoop laid it out.
+  void (*mixRun)(FrameRegisters&, uint32_t) = runCopiesMono;
+  uint32_t mixStride = 1;
+};
+extern MixerState mixerState;
 
 // Places the accumulator and the volume table in a MixerMemoryBytes block;
 // their start is the next multiple of 512 above the block's.
@@ -44,8 +51,5 @@ void renderSpan(player::Player& p, uint8_t* out, uint32_t count);
 // when the channel has ended.
 void mixChannels(player::Player& p, uint32_t frame, uint32_t n);
 bool mixChannel(player::Player& p, uint8_t c, uint32_t frame, uint32_t n);
-
-// Forgets the placed memory and the loop set-up.
-void resetMixer();
 
 }  // namespace sound

@@ -16,10 +16,7 @@ const std::array<uint8_t, RateCount> TimeConstantTable = {0x9C, 0xAD, 0xB9, 0xC2
                                                           0xD3, 0xD6, 0xDA, 0xDC, 0xDF, 0xE1,
                                                           0xE3, 0xE4, 0xE6, 0xE7, 0xE8, 0xE9};
 
-uint8_t* dmaRing = nullptr;
-uint16_t dmaRingAddress = 0;
-uint8_t dmaRingPage = 0;
-uint32_t ringPosition = 0;
+SbOutputState sbOutputState;
 
 namespace {
 
@@ -60,7 +57,7 @@ constexpr uint32_t RingPageLimit = 0xF000;
 constexpr uint32_t PositionReads = 3;
 
 uint16_t dspPort(uint16_t offset) {
-  return static_cast<uint16_t>(soundPort + offset);
+  return static_cast<uint16_t>(commandState.soundPort + offset);
 }
 
 // Length - 1, low byte first.
@@ -77,7 +74,7 @@ uint16_t readRingPosition() {
   const uint8_t low = platform::inb(DmaAddress1);
   const uint8_t high = platform::inb(DmaAddress1);
   platform::enableInterrupts();
-  return static_cast<uint16_t>((low | high << 8) - dmaRingAddress);
+  return static_cast<uint16_t>((low | high << 8) - sbOutputState.dmaRingAddress);
 }
 
 }  // namespace
@@ -89,14 +86,15 @@ bool allocateOutputBuffers() {
   if (!low) return false;
   // The 8237 cannot cross a 64 KB page: a block that starts too near a page
   // end holds the ring in its second half.
-  dmaRing = (platform::nearToLinear(low) & 0xFFFF) > RingPageLimit ? low + RingBytes : low;
-  const uint32_t physical = platform::nearToLinear(dmaRing);
-  dmaRingAddress = static_cast<uint16_t>(physical);
-  dmaRingPage = static_cast<uint8_t>(physical >> 16);
-  std::memset(dmaRing, 0x80, RingBytes);
+  sbOutputState.dmaRing =
+      (platform::nearToLinear(low) & 0xFFFF) > RingPageLimit ? low + RingBytes : low;
+  const uint32_t physical = platform::nearToLinear(sbOutputState.dmaRing);
+  sbOutputState.dmaRingAddress = static_cast<uint16_t>(physical);
+  sbOutputState.dmaRingPage = static_cast<uint8_t>(physical >> 16);
+  std::memset(sbOutputState.dmaRing, 0x80, RingBytes);
   setUpMixerMemory(mixerBlock);
-  buildMixTables(musicPlayer);
-  setUpMixLoop((musicPlayer.state.playerFlags & player::stereo) != 0);
+  buildMixTables(commandState.musicPlayer);
+  setUpMixLoop((commandState.musicPlayer.state.playerFlags & player::stereo) != 0);
   return true;
 }
 
@@ -137,16 +135,16 @@ void dmaProgram() {
   platform::outb(DmaSingleMask, DmaMaskChannel1);
   platform::outb(DmaMode, DmaModeRing);
   platform::outb(DmaClearFlipFlop, 0xFF);
-  platform::outb(DmaAddress1, static_cast<uint8_t>(dmaRingAddress));
-  platform::outb(DmaAddress1, static_cast<uint8_t>(dmaRingAddress >> 8));
-  platform::outb(DmaPage1, dmaRingPage);
+  platform::outb(DmaAddress1, static_cast<uint8_t>(sbOutputState.dmaRingAddress));
+  platform::outb(DmaAddress1, static_cast<uint8_t>(sbOutputState.dmaRingAddress >> 8));
+  platform::outb(DmaPage1, sbOutputState.dmaRingPage);
   platform::outb(DmaCount1, static_cast<uint8_t>(RingBytes - 1));
   platform::outb(DmaCount1, static_cast<uint8_t>((RingBytes - 1) >> 8));
   platform::outb(DmaSingleMask, DmaUnmaskChannel1);
 }
 
 void sbStartOutput() {
-  if (musicPlayer.state.deviceKind == player::deviceSoundBlaster) {
+  if (commandState.musicPlayer.state.deviceKind == player::deviceSoundBlaster) {
     // One single-cycle block at a time; the interrupt starts the next, and
     // the DMA channel wraps to the ring's start by itself.
     dmaProgram();
@@ -172,7 +170,7 @@ void sbStopOutput() {
 }
 
 void sbInterrupt() {
-  if (musicPlayer.state.deviceKind == player::deviceSoundBlaster) {
+  if (commandState.musicPlayer.state.deviceKind == player::deviceSoundBlaster) {
     platform::inb(dspPort(DspReadStatus));  // acknowledge
     dspSingleCycle(RingBytes - 1);
   }
@@ -193,9 +191,9 @@ void refillRing() {
     }
   }
   const uint32_t p = taken & 0xFFCu;
-  if (p == ringPosition) return;
-  const uint32_t old = ringPosition;
-  ringPosition = p;
+  if (p == sbOutputState.ringPosition) return;
+  const uint32_t old = sbOutputState.ringPosition;
+  sbOutputState.ringPosition = p;
   if (p > old) {
     renderSpan(old, p - old);
   } else {
@@ -205,15 +203,9 @@ void refillRing() {
 }
 
 void renderSpan(uint32_t offset, uint32_t count) {
-  if (!dmaRing || offset >= RingBytes) return;
-  sound::renderSpan(musicPlayer, dmaRing + offset, std::min(count, RingBytes - offset));
-}
-
-void resetSbOutput() {
-  dmaRing = nullptr;
-  dmaRingAddress = 0;
-  dmaRingPage = 0;
-  ringPosition = 0;
+  if (!sbOutputState.dmaRing || offset >= RingBytes) return;
+  sound::renderSpan(commandState.musicPlayer, sbOutputState.dmaRing + offset,
+                    std::min(count, RingBytes - offset));
 }
 
 }  // namespace sound

@@ -16,13 +16,16 @@ inline constexpr uint8_t RateCount = 18;
 extern const std::array<uint16_t, RateCount> RateTable;
 extern const std::array<uint8_t, RateCount> TimeConstantTable;
 
-// Unsigned 8-bit samples in conventional memory, inside one 64 KB page.
-extern uint8_t* dmaRing;
-// The ring's physical address as the DMA controller takes it.
-extern uint16_t dmaRingAddress;
-extern uint8_t dmaRingPage;
-// Ring offset up to which the ring has been refilled: a multiple of 4.
-extern uint32_t ringPosition;
+struct SbOutputState {
+  // Unsigned 8-bit samples in conventional memory, inside one 64 KB page.
+  uint8_t* dmaRing = nullptr;
+  // The ring's physical address as the DMA controller takes it.
+  uint16_t dmaRingAddress = 0;
+  uint8_t dmaRingPage = 0;
+  // Ring offset up to which the ring has been refilled: a multiple of 4.
+  uint32_t ringPosition = 0;
+};
+extern SbOutputState sbOutputState;
 
 // 61,440 bytes of extended memory for the mixer and 8192 bytes of
 // conventional memory for the ring; the ring filled with silence, the mixer
@@ -49,7 +52,5 @@ void refillRing();
 
 // renderSpan of the mixer on the music player, into the ring at offset.
 void renderSpan(uint32_t offset, uint32_t count);
-
-void resetSbOutput();
 
 }  // namespace sound

@@ -43,8 +43,8 @@ TEST(GearProjection, VerticesAtZeroAnglesAndOffsets) {
 
 TEST(GearProjection, OffsetsAndZeroDepth) {
   ShowFixture f;
-  projectOffsetX = -250;
-  projectOffsetY = 7;
+  gearState.projectOffsetX = -250;
+  gearState.projectOffsetY = 7;
   EXPECT_EQ(transformVertex(GearVertices[0]), (ScreenPoint{107 - 250, 52}));
   EXPECT_EQ(projectPoint({5, 5, -200}), (ScreenPoint{0, 0}));
   EXPECT_EQ(projectPoint({-1, -1, 56}), (ScreenPoint{-250 + 160 + 1 + 2, 7 + 100 + 1}))
@@ -53,25 +53,27 @@ TEST(GearProjection, OffsetsAndZeroDepth) {
 
 TEST(GearRotation, XAndYTurnTheirPlanes) {
   ShowFixture f;
-  rotationX = 64;
+  gearState.rotationX = 64;
   Point p = rotateX({1, 1000, 0});
   EXPECT_EQ(p.x, 1);
   EXPECT_EQ(p.y, 0);
   EXPECT_EQ(p.z, 1000);
-  rotationY = 64;
+  gearState.rotationY = 64;
   p = rotateY({1000, 3, 0});
   EXPECT_EQ(p.x, 0);
   EXPECT_EQ(p.y, 3);
   EXPECT_EQ(p.z, -1000);
   // The transform order is Z, then X, then Y.
-  rotationZ = 64;
-  rotationX = 0;
-  rotationY = 0;
+  rotozoomState.rotationZ = 64;
+  gearState.rotationX = 0;
+  gearState.rotationY = 0;
   const ScreenPoint zOnly = transformVertex({40, 0, 0});  // Z turns it to (0, 40)
   EXPECT_EQ(zOnly, (ScreenPoint{163, -51 + 100 + 1}));
 }
 
-int pixel(int x, int y) { return overlayImage[y * 320 + x]; }
+int pixel(int x, int y) {
+  return layerState.overlayImage[y * 320 + x];
+}
 
 TEST(GlowLine, FlatLineWalksWithAn8Dot8Slope) {
   ShowFixture f;
@@ -95,7 +97,7 @@ TEST(GlowLine, SteepAndBackwardLines) {
       for (int dx = 0; dx < 2; ++dx) expected[(d[1] + dy) * 320 + d[0] + dx] += 8;
     }
   }
-  EXPECT_EQ(std::memcmp(expected.data(), overlayImage, ImagePixels), 0);
+  EXPECT_EQ(std::memcmp(expected.data(), layerState.overlayImage, ImagePixels), 0);
 }
 
 TEST(GlowLine, ZeroLengthAddsSixteenAndDotsClampAndClip) {
@@ -104,17 +106,17 @@ TEST(GlowLine, ZeroLengthAddsSixteenAndDotsClampAndClip) {
   EXPECT_EQ(pixel(5, 5), 16);
   EXPECT_EQ(pixel(6, 6), 16);
   EXPECT_EQ(pixel(7, 5), 0);
-  overlayImage[100 * 320 + 100] = 0xFC;
-  overlayImage[100 * 320 + 101] = 0xF0;
+  layerState.overlayImage[100 * 320 + 100] = 0xFC;
+  layerState.overlayImage[100 * 320 + 101] = 0xF0;
   drawGlowLine({100, 100}, {101, 100});  // two dots: (100,100), (101,100)
   EXPECT_EQ(pixel(100, 100), 0xFF);
   EXPECT_EQ(pixel(101, 100), 0xFF) << "0xF0 + 8 + 8";
-  overlayImage[50 * 320 + 50] = 0xF0;
+  layerState.overlayImage[50 * 320 + 50] = 0xF0;
   drawGlowLine({50, 50}, {50, 50});
   EXPECT_EQ(pixel(50, 50), 0xFF) << "0xF0 under two dots";
   clearImageBuffers();
   fillOverlayRows();
-  overlayImage[60 * 320 + 60] = 0xF0;
+  layerState.overlayImage[60 * 320 + 60] = 0xF0;
   drawGlowLine({60, 60}, {61, 60});
   EXPECT_EQ(pixel(60, 60), 0xF8) << "one dot";
   clearImageBuffers();
@@ -123,22 +125,22 @@ TEST(GlowLine, ZeroLengthAddsSixteenAndDotsClampAndClip) {
   drawGlowLine({10, 199}, {10, 199});
   drawGlowLine({-1, 10}, {-1, 10});
   drawGlowLine({10, -1}, {10, -1});
-  for (int p = 0; p < ImagePixels; ++p) ASSERT_EQ(overlayImage[p], 0) << p;
+  for (int p = 0; p < ImagePixels; ++p) ASSERT_EQ(layerState.overlayImage[p], 0) << p;
   drawGlowLine({317, 198}, {317, 198});
   EXPECT_EQ(pixel(318, 199), 16);
 }
 
 TEST(Gear, DrawSetsRotationZFromSpinAndDrawsAllEdges) {
   ShowFixture f;
-  gearSpin = 77;
-  rotationZ = 0;
+  gearState.gearSpin = 77;
+  rotozoomState.rotationZ = 0;
   drawGear();
-  EXPECT_EQ(rotationZ, 77);
-  rotationZ = 77;
-  EXPECT_EQ(projectedPoints[5], transformVertex(GearVertices[5]));
+  EXPECT_EQ(rotozoomState.rotationZ, 77);
+  rotozoomState.rotationZ = 77;
+  EXPECT_EQ(gearState.projectedPoints[5], transformVertex(GearVertices[5]));
   // Vertices 0..62 each start an edge, so each gets a dot where it lies.
   for (int i = 0; i < GearVertexCount - 1; ++i) {
-    const ScreenPoint p = projectedPoints[i];
+    const ScreenPoint p = gearState.projectedPoints[i];
     if (p.x >= 0 && p.x <= 317 && p.y >= 0 && p.y <= 198) {
       EXPECT_GE(pixel(p.x, p.y), 8) << "vertex " << i;
     }

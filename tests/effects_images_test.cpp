@@ -107,14 +107,14 @@ TEST(RunDecoding, AStreamThatEndsEarlyStopsAtItsEndAndLeavesZeros) {
 
 TEST(RunDecoding, DecodeImageGivesIntensitiesAndStopsAtItsSize) {
   ShowFixture f;
-  std::memset(overlayImage, 0x55, ImagePixels);
-  decodeImage(inPack(f, 3, picture(13, {0xC5, 0xE0, 0x8B, 0x3C, 0x01})), overlayImage);
+  std::memset(layerState.overlayImage, 0x55, ImagePixels);
+  decodeImage(inPack(f, 3, picture(13, {0xC5, 0xE0, 0x8B, 0x3C, 0x01})), layerState.overlayImage);
   const std::vector<uint8_t> expected = {0, 0, 0, 0, 0, 0, 4, 8, 8, 8, 8, 60, 60, 0x55};
-  EXPECT_EQ(std::vector<uint8_t>(overlayImage, overlayImage + 14), expected);
-  decodeImage(inPack(f, 4, picture(1024, {0x7F, 0xFF})), frameImage);
-  EXPECT_EQ(frameImage[0], 0xFC);
-  EXPECT_EQ(frameImage[1023], 0xFC);
-  EXPECT_EQ(frameImage[1024], 0);
+  EXPECT_EQ(std::vector<uint8_t>(layerState.overlayImage, layerState.overlayImage + 14), expected);
+  decodeImage(inPack(f, 4, picture(1024, {0x7F, 0xFF})), layerState.frameImage);
+  EXPECT_EQ(layerState.frameImage[0], 0xFC);
+  EXPECT_EQ(layerState.frameImage[1023], 0xFC);
+  EXPECT_EQ(layerState.frameImage[1024], 0);
 }
 
 TEST(RunDecoding, AFullPictureFillsTheImageAndNothingPastIt) {
@@ -122,10 +122,10 @@ TEST(RunDecoding, AFullPictureFillsTheImageAndNothingPastIt) {
   std::vector<uint8_t> runs;
   for (int i = 0; i < 62; ++i) runs.insert(runs.end(), {0x13, 0xFF});  // 62 * 1024 of 16
   runs.insert(runs.end(), {0x23, 0x7F});  // 896 + 1 ... total 63,488 + 896 = 64,384 > 64,000
-  decodeImage(inPack(f, 5, picture(64000, runs)), overlayImage);
-  EXPECT_EQ(overlayImage[0], 16);
-  EXPECT_EQ(overlayImage[63487], 16);
-  EXPECT_EQ(overlayImage[63999], 32);
+  decodeImage(inPack(f, 5, picture(64000, runs)), layerState.overlayImage);
+  EXPECT_EQ(layerState.overlayImage[0], 16);
+  EXPECT_EQ(layerState.overlayImage[63487], 16);
+  EXPECT_EQ(layerState.overlayImage[63999], 32);
 }
 
 TEST(RunDecoding, PicturesStopAtThePacksEnd) {
@@ -142,17 +142,18 @@ TEST(RunDecoding, PicturesStopAtThePacksEnd) {
     std::vector<uint8_t> runs(runBytes);
     for (size_t i = 0; i < runs.size(); ++i) runs[i] = i % 2 ? 0x00 : 0x04;
     const uint8_t* r = inPack(f, resource, picture(64000, runs));
-    std::memset(frameImage, 0x55, ImagePixels);
-    decodeImage(r, frameImage);
+    std::memset(layerState.frameImage, 0x55, ImagePixels);
+    decodeImage(r, layerState.frameImage);
     const uint32_t whole = runBytes / 2;
-    EXPECT_EQ(std::count(frameImage, frameImage + whole, 4), whole);
-    EXPECT_EQ(std::count(frameImage + whole, frameImage + ImagePixels, 0), ImagePixels - whole);
+    EXPECT_EQ(std::count(layerState.frameImage, layerState.frameImage + whole, 4), whole);
+    EXPECT_EQ(std::count(layerState.frameImage + whole, layerState.frameImage + ImagePixels, 0),
+              ImagePixels - whole);
   }
   // Not a resource of the pack: nothing is read or drawn.
   std::vector<uint8_t> elsewhere = picture(10, {0xC9});
-  std::memset(frameImage, 0x55, ImagePixels);
-  decodeImage(elsewhere.data(), frameImage);
-  EXPECT_EQ(frameImage[0], 0x55);
+  std::memset(layerState.frameImage, 0x55, ImagePixels);
+  decodeImage(elsewhere.data(), layerState.frameImage);
+  EXPECT_EQ(layerState.frameImage[0], 0x55);
 }
 
 // An animation resource of F frames, each frame a stream at its offset.
@@ -184,45 +185,46 @@ TEST(Animation, KeyFrameThenDifferencesThenAroundAgain) {
   ShowFixture f;
   // Key frame 5; delta 0xFF (raises by 1: negative form, N = 15); delta 3 (lowers by 3).
   std::vector<uint8_t> lower3 = {0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0E, 0x9F};
-  animationResource = inPack(f, 10, animation({flatFrame(5), flatFrame(15, true), lower3}));
-  animationAdvance = AnimationAdvanceOn;
-  animationFrame = 0;
+  animationState.animationResource =
+      inPack(f, 10, animation({flatFrame(5), flatFrame(15, true), lower3}));
+  animationState.animationAdvance = AnimationAdvanceOn;
+  animationState.animationFrame = 0;
   std::vector<int> values;
   for (int step = 0; step < 4; ++step) {
     stepAnimation();
-    values.push_back(animationFrameBuffer[0]);
-    EXPECT_EQ(animationFrameBuffer[3743], animationFrameBuffer[0]);
+    values.push_back(animationState.animationFrameBuffer[0]);
+    EXPECT_EQ(animationState.animationFrameBuffer[3743], animationState.animationFrameBuffer[0]);
   }
   EXPECT_EQ(values, (std::vector<int>{5, 6, 3, 5}));
-  EXPECT_EQ(animationFrame, 1u);
+  EXPECT_EQ(animationState.animationFrame, 1u);
   // The enlarged frame: interior pixel (4x + 3, 4y + 3) is 4 * value.
-  EXPECT_EQ(overlayImage[(4 * 10 + 3) * 320 + 4 * 20 + 3], 20);
+  EXPECT_EQ(layerState.overlayImage[(4 * 10 + 3) * 320 + 4 * 20 + 3], 20);
 }
 
 TEST(Animation, HoldsWhileAdvanceIsNot20) {
   ShowFixture f;
-  animationResource = inPack(f, 10, animation({flatFrame(5), flatFrame(15, true)}));
-  animationAdvance = AnimationAdvanceOn;
+  animationState.animationResource = inPack(f, 10, animation({flatFrame(5), flatFrame(15, true)}));
+  animationState.animationAdvance = AnimationAdvanceOn;
   stepAnimation();
-  animationAdvance = 0;
-  std::vector<uint8_t> first(overlayImage, overlayImage + ImagePixels);
+  animationState.animationAdvance = 0;
+  std::vector<uint8_t> first(layerState.overlayImage, layerState.overlayImage + ImagePixels);
   for (int i = 0; i < 3; ++i) {
-    std::memset(overlayImage, 0, ImagePixels);
+    std::memset(layerState.overlayImage, 0, ImagePixels);
     stepAnimation();
-    EXPECT_EQ(animationFrame, 1u);
-    ASSERT_EQ(std::memcmp(first.data(), overlayImage, ImagePixels), 0);
+    EXPECT_EQ(animationState.animationFrame, 1u);
+    ASSERT_EQ(std::memcmp(first.data(), layerState.overlayImage, ImagePixels), 0);
   }
 }
 
 TEST(Animation, SingleFrameDecodesItsKeyFrameEveryCall) {
   ShowFixture f;
-  animationResource = inPack(f, 10, animation({flatFrame(9)}));
-  animationAdvance = AnimationAdvanceOn;
+  animationState.animationResource = inPack(f, 10, animation({flatFrame(9)}));
+  animationState.animationAdvance = AnimationAdvanceOn;
   for (int i = 0; i < 3; ++i) {
-    animationFrameBuffer[100] = 0;
+    animationState.animationFrameBuffer[100] = 0;
     stepAnimation();
-    EXPECT_EQ(animationFrameBuffer[100], 9);
-    EXPECT_EQ(animationFrame, 0u);
+    EXPECT_EQ(animationState.animationFrameBuffer[100], 9);
+    EXPECT_EQ(animationState.animationFrame, 0u);
   }
 }
 
@@ -256,40 +258,41 @@ TEST(Animation, OffsetsOutsideThePackGiveEmptyFrames) {
     ShowFixture f;
     uint8_t* r = f.resource(10);
     inPack(f, 10, animation({flatFrame(5), flatFrame(15, true), flatFrame(15, true)}));
-    animationResource = r;
-    animationAdvance = AnimationAdvanceOn;
-    animationFrame = 0;
+    animationState.animationResource = r;
+    animationState.animationAdvance = AnimationAdvanceOn;
+    animationState.animationFrame = 0;
     stepAnimation();  // the key frame, undamaged
-    ASSERT_EQ(animationFrameBuffer[0], 5);
+    ASSERT_EQ(animationState.animationFrameBuffer[0], 5);
     put32(r + c.field, c.value);
-    animationFrame = c.startFrame;
-    if (c.startFrame == 0) std::memset(animationFrameBuffer, 9, AnimationPixels);
+    animationState.animationFrame = c.startFrame;
+    if (c.startFrame == 0) std::memset(animationState.animationFrameBuffer, 9, AnimationPixels);
     stepAnimation();
-    EXPECT_EQ(animationFrameBuffer[0], c.expected);
-    EXPECT_EQ(animationFrameBuffer[AnimationPixels - 1], c.expected);
-    EXPECT_EQ(animationFrame, c.nextFrame);
+    EXPECT_EQ(animationState.animationFrameBuffer[0], c.expected);
+    EXPECT_EQ(animationState.animationFrameBuffer[AnimationPixels - 1], c.expected);
+    EXPECT_EQ(animationState.animationFrame, c.nextFrame);
   }
 }
 
 TEST(Animation, AResourceCutByThePacksEndOrOutsideItReadsNothingPastIt) {
   ShowFixture f;
-  animationAdvance = AnimationAdvanceOn;
+  animationState.animationAdvance = AnimationAdvanceOn;
   // The last six bytes of the pack: a frame count of 1 and half an offset.
   uint8_t* tail = f.pack + data::PackBytes - 6;
   put32(tail, 1);
-  animationResource = tail;
-  animationFrame = 0;
-  std::memset(animationFrameBuffer, 9, AnimationPixels);
+  animationState.animationResource = tail;
+  animationState.animationFrame = 0;
+  std::memset(animationState.animationFrameBuffer, 9, AnimationPixels);
   stepAnimation();
-  EXPECT_EQ(animationFrameBuffer[0], 0) << "the key frame's offset is not in the pack";
-  EXPECT_EQ(animationFrame, 0u);
+  EXPECT_EQ(animationState.animationFrameBuffer[0], 0)
+      << "the key frame's offset is not in the pack";
+  EXPECT_EQ(animationState.animationFrame, 0u);
   // An address outside the pack: nothing is read, nothing drawn.
   std::vector<uint8_t> elsewhere = animation({flatFrame(5)});
-  animationResource = elsewhere.data();
-  std::memset(overlayImage, 0x55, ImagePixels);
+  animationState.animationResource = elsewhere.data();
+  std::memset(layerState.overlayImage, 0x55, ImagePixels);
   stepAnimation();
-  EXPECT_EQ(overlayImage[0], 0x55);
-  EXPECT_EQ(animationFrameBuffer[0], 0);
+  EXPECT_EQ(layerState.overlayImage[0], 0x55);
+  EXPECT_EQ(animationState.animationFrameBuffer[0], 0);
 }
 
 TEST(Animation, FitsInChecksTheCountTheTableAndEveryOffset) {
@@ -331,7 +334,7 @@ TEST(Animation, FitsInChecksTheCountTheTableAndEveryOffset) {
 TEST(Upscaler, EdgeProfileOfAFrameOfAll15) {
   ShowFixture f;
   std::vector<uint8_t> frame(AnimationPixels, 15);
-  upscaleFrame(frame.data(), overlayImage);
+  upscaleFrame(frame.data(), layerState.overlayImage);
   auto profile = [](int i, int last) {
     if (i < 3) return 15 * (i + 1);
     if (i <= last) return 60;
@@ -339,28 +342,28 @@ TEST(Upscaler, EdgeProfileOfAFrameOfAll15) {
     return 0;
   };
   for (int x = 0; x < 320; ++x) {
-    ASSERT_EQ(overlayImage[100 * 320 + x], profile(x, 311)) << "column " << x;
+    ASSERT_EQ(layerState.overlayImage[100 * 320 + x], profile(x, 311)) << "column " << x;
   }
   for (int y = 0; y < 200; ++y) {
-    ASSERT_EQ(overlayImage[y * 320 + 160], profile(y, 191)) << "row " << y;
+    ASSERT_EQ(layerState.overlayImage[y * 320 + 160], profile(y, 191)) << "row " << y;
   }
-  EXPECT_EQ(overlayImage[0], 3) << "corner: L(0, 15, 0)";
+  EXPECT_EQ(layerState.overlayImage[0], 3) << "corner: L(0, 15, 0)";
 }
 
 TEST(Upscaler, SourcePixelComesOutAt4xPlus3) {
   ShowFixture f;
   std::vector<uint8_t> frame(AnimationPixels);
   for (int i = 0; i < AnimationPixels; ++i) frame[i] = static_cast<uint8_t>((i * 7) % 16);
-  upscaleFrame(frame.data(), overlayImage);
+  upscaleFrame(frame.data(), layerState.overlayImage);
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 78; ++x) {
-      ASSERT_EQ(overlayImage[(4 * y + 3) * 320 + 4 * x + 3], 4 * frame[y * 78 + x])
+      ASSERT_EQ(layerState.overlayImage[(4 * y + 3) * 320 + 4 * x + 3], 4 * frame[y * 78 + x])
           << x << "," << y;
     }
   }
   // Between two neighbours in a row: L(a, b, k).
   const int a = 4 * frame[5 * 78 + 10], b = 4 * frame[5 * 78 + 11];
-  EXPECT_EQ(overlayImage[23 * 320 + 44], Lerp4Table[a * 256 + b * 4 + 0]);
+  EXPECT_EQ(layerState.overlayImage[23 * 320 + 44], paletteState.Lerp4Table[a * 256 + b * 4 + 0]);
 }
 
 // The three steps as the upscaler's rules give them, with L(a, b, k) = a +
@@ -387,12 +390,12 @@ TEST(Upscaler, EveryPixelFollowsTheThreeStepsOnRandomFrames) {
         }
       }
     }
-    upscaleFrame(frame.data(), overlayImage);
+    upscaleFrame(frame.data(), layerState.overlayImage);
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
         const int expected =
             y >= 196 ? 0 : lerp(rows[(y / 4) * 320 + x], rows[(y / 4 + 1) * 320 + x], y % 4);
-        ASSERT_EQ(overlayImage[y * 320 + x], expected)
+        ASSERT_EQ(layerState.overlayImage[y * 320 + x], expected)
             << "round " << round << " at " << x << "," << y;
       }
     }
@@ -409,13 +412,13 @@ TEST(Sequence, DecodesTheImageAndDoublesItTimesFour) {
       0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF,
       0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x0B, 0xFF, 0x09, 0xDF};  // 15 * 1024 + 480 = 15,840 of 2
   std::copy(runs.begin(), runs.end(), stream);
-  sequenceIndex = 0;
+  animationState.sequenceIndex = 0;
   showSequenceFrame();
-  EXPECT_EQ(overlayImage[0], 4);
-  EXPECT_EQ(overlayImage[319], 4);
-  EXPECT_EQ(overlayImage[320 + 319], 4);
-  EXPECT_EQ(overlayImage[2 * 320], 8);
-  EXPECT_EQ(overlayImage[63999], 8);
+  EXPECT_EQ(layerState.overlayImage[0], 4);
+  EXPECT_EQ(layerState.overlayImage[319], 4);
+  EXPECT_EQ(layerState.overlayImage[320 + 319], 4);
+  EXPECT_EQ(layerState.overlayImage[2 * 320], 8);
+  EXPECT_EQ(layerState.overlayImage[63999], 8);
 }
 
 }  // namespace

@@ -38,67 +38,69 @@ TEST(DecayCurve, AsThePartListsItWithMaximum52) {
 TEST(ComposeFeedback, IdentityCellDecaysFrom63ToZeroIn15Frames) {
   ShowFixture f;
   setDisplacement(f, [](int i) { return i; });
-  feedbackLayer[500] = 63;
+  layerState.feedbackLayer[500] = 63;
   const std::vector<int> expected = {52, 43, 36, 30, 25, 21, 18, 15, 12, 10, 8, 6, 4, 2, 0};
   for (size_t frame = 0; frame < expected.size(); ++frame) {
     composeFeedback();
-    EXPECT_EQ(feedbackLayer[500], expected[frame]) << "frame " << frame + 1;
+    EXPECT_EQ(layerState.feedbackLayer[500], expected[frame]) << "frame " << frame + 1;
   }
 }
 
 TEST(ComposeFeedback, SumsClampAt63AndSmallSumsVanish) {
   ShowFixture f;
   setDisplacement(f, [](int i) { return i; });
-  feedbackLayer[0] = 40;
-  drawLayer[0] = 40;
-  for (int s = 0; s < 3; ++s) feedbackLayer[1 + s] = static_cast<uint8_t>(s);
-  feedbackLayer[10] = 30;
-  drawLayer[10] = 10;
+  layerState.feedbackLayer[0] = 40;
+  layerState.drawLayer[0] = 40;
+  for (int s = 0; s < 3; ++s) layerState.feedbackLayer[1 + s] = static_cast<uint8_t>(s);
+  layerState.feedbackLayer[10] = 30;
+  layerState.drawLayer[10] = 10;
   composeFeedback();
-  EXPECT_EQ(mixLayer[0], 63);
-  EXPECT_EQ(feedbackLayer[0], 52);
-  EXPECT_EQ(mixLayer[10], 40);
-  EXPECT_EQ(feedbackLayer[10], DecayCurve[40]);
-  for (int s = 0; s < 3; ++s) EXPECT_EQ(feedbackLayer[1 + s], 0) << "sum " << s;
-  EXPECT_EQ(drawLayer[0], 40) << "drawLayer is only read";
+  EXPECT_EQ(layerState.mixLayer[0], 63);
+  EXPECT_EQ(layerState.feedbackLayer[0], 52);
+  EXPECT_EQ(layerState.mixLayer[10], 40);
+  EXPECT_EQ(layerState.feedbackLayer[10], DecayCurve[40]);
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(layerState.feedbackLayer[1 + s], 0) << "sum " << s;
+  EXPECT_EQ(layerState.drawLayer[0], 40) << "drawLayer is only read";
 }
 
 TEST(ComposeFeedback, WritesEachCellAsA2x2BlockOfFrameImage) {
   ShowFixture f;
   setDisplacement(f, [](int i) { return i; });
-  std::memset(frameImage, 0x77, ImagePixels);
-  feedbackLayer[160 * 7 + 9] = 63;  // row 7, column 9
+  std::memset(layerState.frameImage, 0x77, ImagePixels);
+  layerState.feedbackLayer[160 * 7 + 9] = 63;  // row 7, column 9
   composeFeedback();
-  EXPECT_EQ(frameImage[14 * 320 + 18], 52);
-  EXPECT_EQ(frameImage[14 * 320 + 19], 52);
-  EXPECT_EQ(frameImage[15 * 320 + 18], 52);
-  EXPECT_EQ(frameImage[15 * 320 + 19], 52);
-  EXPECT_EQ(frameImage[14 * 320 + 20], 0);
-  EXPECT_EQ(frameImage[16 * 320 + 18], 0);
-  for (int p = 0; p < ImagePixels; ++p) ASSERT_NE(frameImage[p], 0x77) << "all overwritten";
+  EXPECT_EQ(layerState.frameImage[14 * 320 + 18], 52);
+  EXPECT_EQ(layerState.frameImage[14 * 320 + 19], 52);
+  EXPECT_EQ(layerState.frameImage[15 * 320 + 18], 52);
+  EXPECT_EQ(layerState.frameImage[15 * 320 + 19], 52);
+  EXPECT_EQ(layerState.frameImage[14 * 320 + 20], 0);
+  EXPECT_EQ(layerState.frameImage[16 * 320 + 18], 0);
+  for (int p = 0; p < ImagePixels; ++p)
+    ASSERT_NE(layerState.frameImage[p], 0x77) << "all overwritten";
 }
 
 TEST(ComposeFeedback, DisplacementReadsOnlyThisFramesSums) {
   ShowFixture f;
   // Cells 0 and 1 swap; cell 2 shows cell 0; the rest stay.
   setDisplacement(f, [](int i) { return i == 0 ? 1 : i == 1 ? 0 : i == 2 ? 0 : i; });
-  feedbackLayer[0] = 10;
-  drawLayer[0] = 20;  // sum 30
-  feedbackLayer[1] = 63;
+  layerState.feedbackLayer[0] = 10;
+  layerState.drawLayer[0] = 20;  // sum 30
+  layerState.feedbackLayer[1] = 63;
   composeFeedback();
-  EXPECT_EQ(feedbackLayer[0], DecayCurve[63]);
-  EXPECT_EQ(feedbackLayer[1], DecayCurve[30]);
-  EXPECT_EQ(feedbackLayer[2], DecayCurve[30]) << "not the value cell 0 took in this pass";
-  EXPECT_EQ(frameImage[0], DecayCurve[63]) << "cell 0 is pixels 0, 1";
-  EXPECT_EQ(frameImage[2], DecayCurve[30]) << "cell 1 is pixels 2, 3";
+  EXPECT_EQ(layerState.feedbackLayer[0], DecayCurve[63]);
+  EXPECT_EQ(layerState.feedbackLayer[1], DecayCurve[30]);
+  EXPECT_EQ(layerState.feedbackLayer[2], DecayCurve[30])
+      << "not the value cell 0 took in this pass";
+  EXPECT_EQ(layerState.frameImage[0], DecayCurve[63]) << "cell 0 is pixels 0, 1";
+  EXPECT_EQ(layerState.frameImage[2], DecayCurve[30]) << "cell 1 is pixels 2, 3";
 }
 
 TEST(ComposeFeedback, DisplacementIsLittleEndianAndReachesTheLastCell) {
   ShowFixture f;
   setDisplacement(f, [](int) { return 15999; });
-  feedbackLayer[15999] = 63;
+  layerState.feedbackLayer[15999] = 63;
   composeFeedback();
-  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(feedbackLayer[i], 52) << i;
+  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(layerState.feedbackLayer[i], 52) << i;
 }
 
 // Both steps cell by cell, on random layers (the sums wrap as bytes before
@@ -115,21 +117,21 @@ TEST(ComposeFeedback, RandomLayersAndMapFollowBothSteps) {
   std::mt19937 rng(99);
   setDisplacement(f, [&rng](int) { return static_cast<int>(rng() % 16000); });
   const uint8_t* map = f.resource(0);
-  for (int i = 0; i < LayerCells; ++i) feedbackLayer[i] = static_cast<uint8_t>(rng());
+  for (int i = 0; i < LayerCells; ++i) layerState.feedbackLayer[i] = static_cast<uint8_t>(rng());
   for (int frame = 0; frame < 3; ++frame) {
-    for (int i = 0; i < LayerCells; ++i) drawLayer[i] = static_cast<uint8_t>(rng());
+    for (int i = 0; i < LayerCells; ++i) layerState.drawLayer[i] = static_cast<uint8_t>(rng());
     std::vector<int> sums(LayerCells);
     for (int i = 0; i < LayerCells; ++i)
-      sums[i] = std::min((feedbackLayer[i] + drawLayer[i]) & 255, 63);
+      sums[i] = std::min((layerState.feedbackLayer[i] + layerState.drawLayer[i]) & 255, 63);
     composeFeedback();
     for (int i = 0; i < LayerCells; ++i) {
       const int r = i / 160, c = i % 160;
       const int v = Decay[sums[map[2 * i] | map[2 * i + 1] << 8]];
-      ASSERT_EQ(mixLayer[i], sums[i]) << "frame " << frame << " cell " << i;
-      ASSERT_EQ(feedbackLayer[i], v) << "frame " << frame << " cell " << i;
+      ASSERT_EQ(layerState.mixLayer[i], sums[i]) << "frame " << frame << " cell " << i;
+      ASSERT_EQ(layerState.feedbackLayer[i], v) << "frame " << frame << " cell " << i;
       for (int p : {2 * r * 320 + 2 * c, 2 * r * 320 + 2 * c + 1, (2 * r + 1) * 320 + 2 * c,
                     (2 * r + 1) * 320 + 2 * c + 1}) {
-        ASSERT_EQ(frameImage[p], v) << "frame " << frame << " pixel " << p;
+        ASSERT_EQ(layerState.frameImage[p], v) << "frame " << frame << " pixel " << p;
       }
     }
   }
@@ -137,55 +139,56 @@ TEST(ComposeFeedback, RandomLayersAndMapFollowBothSteps) {
 
 TEST(Dimming, HalveQuarterAndOverlayShift) {
   ShowFixture f;
-  drawLayer[3] = 63;
+  layerState.drawLayer[3] = 63;
   std::vector<int> halves;
   for (int i = 0; i < 6; ++i) {
     halveDrawLayer();
-    halves.push_back(drawLayer[3]);
+    halves.push_back(layerState.drawLayer[3]);
   }
   EXPECT_EQ(halves, (std::vector<int>{31, 15, 7, 3, 1, 0}));
-  drawLayer[15999] = 63;
+  layerState.drawLayer[15999] = 63;
   quarterDrawLayer();
-  EXPECT_EQ(drawLayer[15999], 15);
+  EXPECT_EQ(layerState.drawLayer[15999], 15);
   quarterDrawLayer();
-  EXPECT_EQ(drawLayer[15999], 3);
-  for (int p = 0; p < 64; ++p) overlayImage[p] = static_cast<uint8_t>(0xC0 + p);
-  overlayImage[63999] = 0xFF;
+  EXPECT_EQ(layerState.drawLayer[15999], 3);
+  for (int p = 0; p < 64; ++p) layerState.overlayImage[p] = static_cast<uint8_t>(0xC0 + p);
+  layerState.overlayImage[63999] = 0xFF;
   dimOverlayImage();
-  for (int p = 0; p < 64; ++p) EXPECT_EQ(overlayImage[p], p < 32 ? 6 : 7);
-  EXPECT_EQ(overlayImage[63999], 7);
+  for (int p = 0; p < 64; ++p) EXPECT_EQ(layerState.overlayImage[p], p < 32 ? 6 : 7);
+  EXPECT_EQ(layerState.overlayImage[63999], 7);
 }
 
 TEST(Present, WithBaseAddsC0ModuloAndLeavesTheImage) {
   ShowFixture f;
   platform::setVideoMode(0x13);
-  frameImage[0] = 0;
-  frameImage[1] = 52;
-  frameImage[63999] = 0x84;
+  layerState.frameImage[0] = 0;
+  layerState.frameImage[1] = 52;
+  layerState.frameImage[63999] = 0x84;
   presentWithBase();
   const uint8_t* screen = f.t.machine.vga.videoMemory();
   EXPECT_EQ(screen[0], 0xC0);
   EXPECT_EQ(screen[1], 0xF4);
   EXPECT_EQ(screen[63999], 0x44);
-  EXPECT_EQ(frameImage[1], 52);
+  EXPECT_EQ(layerState.frameImage[1], 52);
 }
 
 TEST(Present, ImageCopiesAllPixels) {
   ShowFixture f;
   platform::setVideoMode(0x13);
-  for (int p = 0; p < ImagePixels; ++p) overlayImage[p] = static_cast<uint8_t>(p * 7);
-  presentImage(overlayImage);
-  EXPECT_EQ(std::memcmp(f.t.machine.vga.videoMemory(), overlayImage, ImagePixels), 0);
+  for (int p = 0; p < ImagePixels; ++p) layerState.overlayImage[p] = static_cast<uint8_t>(p * 7);
+  presentImage(layerState.overlayImage);
+  EXPECT_EQ(std::memcmp(f.t.machine.vga.videoMemory(), layerState.overlayImage, ImagePixels), 0);
 }
 
 TEST(ImageBuffers, ClearedAndOverlayRowsPointAtRows) {
   ShowFixture f;
-  std::memset(drawLayer, 9, LayerCells);
-  std::memset(overlayImage, 9, ImagePixels);
+  std::memset(layerState.drawLayer, 9, LayerCells);
+  std::memset(layerState.overlayImage, 9, ImagePixels);
   clearImageBuffers();
-  EXPECT_EQ(drawLayer[15999], 0);
-  EXPECT_EQ(overlayImage[63999], 0);
-  for (int y = 0; y < 200; ++y) EXPECT_EQ(OverlayRows[y], overlayImage + 320 * y);
+  EXPECT_EQ(layerState.drawLayer[15999], 0);
+  EXPECT_EQ(layerState.overlayImage[63999], 0);
+  for (int y = 0; y < 200; ++y)
+    EXPECT_EQ(resourceState.OverlayRows[y], layerState.overlayImage + 320 * y);
 }
 
 }  // namespace

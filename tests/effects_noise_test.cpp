@@ -81,41 +81,42 @@ TEST(NoiseFrames, GeneratedFromThePitCounterReproducibly) {
   std::vector<uint8_t> first, second;
   {
     ShowFixture f;
-    first.assign(noiseFrames, noiseFrames + NoiseFramesBytes);
+    first.assign(resourceState.noiseFrames, resourceState.noiseFrames + NoiseFramesBytes);
   }
   {
     ShowFixture f;
-    second.assign(noiseFrames, noiseFrames + NoiseFramesBytes);
+    second.assign(resourceState.noiseFrames, resourceState.noiseFrames + NoiseFramesBytes);
   }
   EXPECT_EQ(first, second) << "the headless machine's timer reads the same at load";
 }
 
 TEST(AddNoiseAndBase, ClampsAt63AndAddsTheBase) {
   ShowFixture f;
-  std::memset(noiseFrames, 0, NoiseFramesBytes);
-  noiseFrames[0] = 7;
-  noiseFrames[3] = 7;
-  overlayImage[0] = 60;
-  overlayImage[1] = 0;
-  overlayImage[2] = 63;
-  overlayImage[3] = 10;
-  noiseOffset = 0;
-  addNoiseAndBase(overlayImage);
-  EXPECT_EQ(overlayImage[0], 0xFF);
-  EXPECT_EQ(overlayImage[1], 0xC0);
-  EXPECT_EQ(overlayImage[2], 0xFF);
-  EXPECT_EQ(overlayImage[3], 0xC0 + 17);
-  for (int p = 4; p < ImagePixels; ++p) ASSERT_EQ(overlayImage[p], 0xC0);
+  std::memset(resourceState.noiseFrames, 0, NoiseFramesBytes);
+  resourceState.noiseFrames[0] = 7;
+  resourceState.noiseFrames[3] = 7;
+  layerState.overlayImage[0] = 60;
+  layerState.overlayImage[1] = 0;
+  layerState.overlayImage[2] = 63;
+  layerState.overlayImage[3] = 10;
+  noiseState.noiseOffset = 0;
+  addNoiseAndBase(layerState.overlayImage);
+  EXPECT_EQ(layerState.overlayImage[0], 0xFF);
+  EXPECT_EQ(layerState.overlayImage[1], 0xC0);
+  EXPECT_EQ(layerState.overlayImage[2], 0xFF);
+  EXPECT_EQ(layerState.overlayImage[3], 0xC0 + 17);
+  for (int p = 4; p < ImagePixels; ++p) ASSERT_EQ(layerState.overlayImage[p], 0xC0);
 }
 
 TEST(AddNoiseAndBase, ReadsTheWindowAtNoiseOffset) {
   ShowFixture f;
-  for (uint32_t i = 0; i < NoiseFramesBytes; ++i) noiseFrames[i] = static_cast<uint8_t>(i % 7);
-  noiseOffset = 254'200;  // the last window
-  addNoiseAndBase(frameImage);
-  EXPECT_EQ(frameImage[0], 0xC0 + 254'200 % 7);
-  EXPECT_EQ(frameImage[63999], 0xC0 + (254'200 + 63'999) % 7);
-  for (int p = 0; p < ImagePixels; ++p) ASSERT_GE(frameImage[p], 0xC0);
+  for (uint32_t i = 0; i < NoiseFramesBytes; ++i)
+    resourceState.noiseFrames[i] = static_cast<uint8_t>(i % 7);
+  noiseState.noiseOffset = 254'200;  // the last window
+  addNoiseAndBase(layerState.frameImage);
+  EXPECT_EQ(layerState.frameImage[0], 0xC0 + 254'200 % 7);
+  EXPECT_EQ(layerState.frameImage[63999], 0xC0 + (254'200 + 63'999) % 7);
+  for (int p = 0; p < ImagePixels; ++p) ASSERT_GE(layerState.frameImage[p], 0xC0);
 }
 
 // The frame routines' blend and noise in one pass: the cross-fade's floor
@@ -131,19 +132,19 @@ TEST(BlendImagesAndAddNoise, IsTheBlendFollowedByTheNoise) {
   for (const Case c : {Case{0, 0}, Case{32, 3100}, Case{48, 127'100}, Case{63, 254'200}}) {
     std::vector<uint8_t> frame(ImagePixels), overlay(ImagePixels);
     for (int p = 0; p < ImagePixels; ++p) {
-      frame[p] = frameImage[p] = static_cast<uint8_t>(rng() % 64);
-      overlay[p] = overlayImage[p] = static_cast<uint8_t>(rng() % 64);
+      frame[p] = layerState.frameImage[p] = static_cast<uint8_t>(rng() % 64);
+      overlay[p] = layerState.overlayImage[p] = static_cast<uint8_t>(rng() % 64);
     }
-    blendAmount = c.amount;
-    noiseOffset = c.offset;
+    paletteState.blendAmount = c.amount;
+    noiseState.noiseOffset = c.offset;
     blendImagesAndAddNoise();
     for (int p = 0; p < ImagePixels; ++p) {
       const int a = frame[p], b = overlay[p], n = (c.amount + 1) * (b - a);
       const int blended = a + (n >= 0 ? n / 64 : -((-n + 63) / 64));
-      const int expected = 0xC0 + std::min(63, blended + noiseFrames[c.offset + p]);
-      ASSERT_EQ(overlayImage[p], expected)
+      const int expected = 0xC0 + std::min(63, blended + resourceState.noiseFrames[c.offset + p]);
+      ASSERT_EQ(layerState.overlayImage[p], expected)
           << "amount " << int{c.amount} << " offset " << c.offset << " pixel " << p;
-      ASSERT_EQ(frameImage[p], frame[p]) << "frameImage is only read";
+      ASSERT_EQ(layerState.frameImage[p], frame[p]) << "frameImage is only read";
     }
   }
 }

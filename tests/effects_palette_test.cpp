@@ -16,10 +16,10 @@ int floorDiv(int a, int b) {
   return (a >= 0) ? a / b : -((-a + b - 1) / b);
 }
 int cube(int a, int b, int k) {
-  return BlendCube[a * 4096 + b * 64 + k];
+  return resourceState.BlendCube[a * 4096 + b * 64 + k];
 }
 int lerp4(int a, int b, int k) {
-  return Lerp4Table[a * 256 + b * 4 + k];
+  return paletteState.Lerp4Table[a * 256 + b * 4 + k];
 }
 
 TEST(BlendCube, EveryEntryIsTheFloorFormula) {
@@ -64,24 +64,24 @@ TEST(Lerp4Table, EveryEntryIsTheFloorFormulaAndEdgeCases) {
 TEST(BlendImages, CrossFadesThroughTheCubeAndLeavesFrameImage) {
   ShowFixture f;
   for (int p = 0; p < ImagePixels; ++p) {
-    frameImage[p] = static_cast<uint8_t>(p % 64);
-    overlayImage[p] = static_cast<uint8_t>((p / 64) % 64);
+    layerState.frameImage[p] = static_cast<uint8_t>(p % 64);
+    layerState.overlayImage[p] = static_cast<uint8_t>((p / 64) % 64);
   }
-  blendAmount = 20;
+  paletteState.blendAmount = 20;
   blendImages();
   for (int p = 0; p < ImagePixels; ++p) {
-    ASSERT_EQ(overlayImage[p], cube(p % 64, (p / 64) % 64, 20)) << p;
-    ASSERT_EQ(frameImage[p], p % 64);
+    ASSERT_EQ(layerState.overlayImage[p], cube(p % 64, (p / 64) % 64, 20)) << p;
+    ASSERT_EQ(layerState.frameImage[p], p % 64);
   }
   // Amount 63: the overlay stays; 0: the frame moved by less than a step.
-  overlayImage[5] = 40;
-  frameImage[5] = 10;
-  blendAmount = 63;
+  layerState.overlayImage[5] = 40;
+  layerState.frameImage[5] = 10;
+  paletteState.blendAmount = 63;
   blendImages();
-  EXPECT_EQ(overlayImage[5], 40);
-  blendAmount = 0;
+  EXPECT_EQ(layerState.overlayImage[5], 40);
+  paletteState.blendAmount = 0;
   blendImages();
-  EXPECT_EQ(overlayImage[5], 10);
+  EXPECT_EQ(layerState.overlayImage[5], 10);
 }
 
 // Every amount on every pair of values: the cube's floor formula; a stray
@@ -94,14 +94,15 @@ TEST(BlendImages, EveryAmountAndPairGivesTheFloorFormula) {
       // Past the first 4096 * 8 pixels the values carry stray top bits.
       const int block = p / 4096;  // 0..15
       const bool stray = block >= 8;
-      frameImage[p] = static_cast<uint8_t>((pair / 64) | (stray ? block << 6 : 0));
-      overlayImage[p] = static_cast<uint8_t>((pair % 64) | (stray ? (block + 1) << 6 : 0));
+      layerState.frameImage[p] = static_cast<uint8_t>((pair / 64) | (stray ? block << 6 : 0));
+      layerState.overlayImage[p] =
+          static_cast<uint8_t>((pair % 64) | (stray ? (block + 1) << 6 : 0));
     }
-    blendAmount = static_cast<uint8_t>(k);
+    paletteState.blendAmount = static_cast<uint8_t>(k);
     blendImages();
     for (int p = 0; p < ImagePixels; ++p) {
       const int a = (p % 4096) / 64, b = p % 64;
-      ASSERT_EQ(overlayImage[p], a + floorDiv((k + 1) * (b - a), 64))
+      ASSERT_EQ(layerState.overlayImage[p], a + floorDiv((k + 1) * (b - a), 64))
           << "amount " << k << " a " << a << " b " << b << " pixel " << p;
     }
   }
@@ -122,7 +123,7 @@ TEST(Palette, BlendEffectPaletteReachesTheTargetBlockAtAmount63) {
   ShowFixture f;
   uploadPalette();
   for (uint32_t block = 0; block < 3; ++block) {
-    flashTargetBlock = 192 * block;
+    paletteState.flashTargetBlock = 192 * block;
     blendEffectPalette(63);
     for (int i = 0; i < 64; ++i) {
       const auto c = f.t.machine.vga.dacEntry(0xC0 + i);
@@ -133,7 +134,7 @@ TEST(Palette, BlendEffectPaletteReachesTheTargetBlockAtAmount63) {
     }
     EXPECT_EQ(f.t.machine.vga.dacEntry(10)[0], data::ShowPalette[30]) << "0..191 untouched";
   }
-  flashTargetBlock = 192;
+  paletteState.flashTargetBlock = 192;
   blendEffectPalette(20);
   for (int i = 0; i < 64; ++i) {
     for (int c = 0; c < 3; ++c) {

@@ -37,12 +37,12 @@ TEST(TrigTables, RoundedSineCosineAndRectifiedWave) {
 
 TEST(RotateZ, ProductsShiftedArithmetically) {
   ShowFixture f;
-  rotationZ = 64;  // a quarter turn: C = 0, S = 2048
+  rotozoomState.rotationZ = 64;  // a quarter turn: C = 0, S = 2048
   Point p = rotateZ({10, 3, 7});
   EXPECT_EQ(p.x, -3);
   EXPECT_EQ(p.y, 10);
   EXPECT_EQ(p.z, 7);
-  rotationZ = 1;  // C = 2047, S = 50: -1 * 2047 >> 11 rounds toward minus infinity
+  rotozoomState.rotationZ = 1;  // C = 2047, S = 50: -1 * 2047 >> 11 rounds toward minus infinity
   p = rotateZ({-1, 0, 0});
   EXPECT_EQ(p.x, -1);
   EXPECT_EQ(p.y, -1);
@@ -50,28 +50,28 @@ TEST(RotateZ, ProductsShiftedArithmetically) {
 
 TEST(Rotozoom, SizeFollowsZoomPhaseAndShift) {
   ShowFixture f;
-  rotationZ = 0;
-  rotoZoomPhase = 64;
-  rotoZoomShift = 5;
+  rotozoomState.rotationZ = 0;
+  rotozoomState.rotoZoomPhase = 64;
+  rotozoomState.rotoZoomShift = 5;
   EXPECT_EQ(rotozoomGeometry().size, 178);
-  rotoZoomShift = 6;
+  rotozoomState.rotoZoomShift = 6;
   EXPECT_EQ(rotozoomGeometry().size, 114);
-  rotoZoomShift = 4;
+  rotozoomState.rotoZoomShift = 4;
   EXPECT_EQ(rotozoomGeometry().size, 306);
-  rotoZoomPhase = 192;
+  rotozoomState.rotoZoomPhase = 192;
   for (uint8_t shift : {4, 5, 6}) {
-    rotoZoomShift = shift;
+    rotozoomState.rotoZoomShift = shift;
     EXPECT_EQ(rotozoomGeometry().size, 50);
   }
 }
 
 TEST(Rotozoom, CornersStepsAndStartAtAngleZero) {
   ShowFixture f;
-  rotationZ = 0;
-  rotoZoomPhase = 192;
-  rotoZoomShift = 5;
-  rotoOffsetU = 0x1234;  // only the low byte counts
-  rotoWaveIndex = 64;
+  rotozoomState.rotationZ = 0;
+  rotozoomState.rotoZoomPhase = 192;
+  rotozoomState.rotoZoomShift = 5;
+  rotozoomState.rotoOffsetU = 0x1234;  // only the low byte counts
+  rotozoomState.rotoWaveIndex = 64;
   const RotozoomGeometry g = rotozoomGeometry();
   EXPECT_EQ(g.p1.x, -50);
   EXPECT_EQ(g.p1.y, -20);
@@ -89,9 +89,9 @@ TEST(Rotozoom, CornersStepsAndStartAtAngleZero) {
 
 TEST(Rotozoom, TurnedCornersGiveNegativeStepsTruncatedTowardZero) {
   ShowFixture f;
-  rotationZ = 128;  // half a turn
-  rotoZoomPhase = 192;
-  rotoZoomShift = 6;
+  rotozoomState.rotationZ = 128;  // half a turn
+  rotozoomState.rotoZoomPhase = 192;
+  rotozoomState.rotoZoomShift = 6;
   const RotozoomGeometry g = rotozoomGeometry();
   EXPECT_EQ(g.p1.x, 50);
   EXPECT_EQ(g.p1.y, 20);
@@ -113,24 +113,24 @@ TEST(Rotozoom, WalksColumnsAndRowsIn8Dot8) {
   ShowFixture f;
   std::vector<uint8_t> texture(65536);
   fillTexture(texture.data(), true);
-  rotationZ = 0;
-  rotoZoomPhase = 192;
-  rotoZoomShift = 5;
-  rotoValueShift = 0;
-  rotoOffsetU = 0;
-  rotoWaveIndex = 0;
+  rotozoomState.rotationZ = 0;
+  rotozoomState.rotoZoomPhase = 192;
+  rotozoomState.rotoZoomShift = 5;
+  rotozoomState.rotoValueShift = 0;
+  rotozoomState.rotoOffsetU = 0;
+  rotozoomState.rotoWaveIndex = 0;
   drawRotozoom(texture.data());
   for (int c = 0; c < 160; ++c) {
     const int u = (0x4E + ((c * 160) >> 8)) & 255;
-    ASSERT_EQ(drawLayer[c], u >> 2) << "column " << c;
-    ASSERT_EQ(drawLayer[99 * 160 + c], u >> 2) << "eu is 0: every row the same";
+    ASSERT_EQ(layerState.drawLayer[c], u >> 2) << "column " << c;
+    ASSERT_EQ(layerState.drawLayer[99 * 160 + c], u >> 2) << "eu is 0: every row the same";
   }
   clearImageBuffers();
   fillTexture(texture.data(), false);
   drawRotozoom(texture.data());
   for (int r = 0; r < 100; ++r) {
     const int v = (0x6C + ((r * 213) >> 8)) & 255;
-    ASSERT_EQ(drawLayer[r * 160 + 17], v >> 2) << "row " << r;
+    ASSERT_EQ(layerState.drawLayer[r * 160 + 17], v >> 2) << "row " << r;
   }
 }
 
@@ -168,14 +168,14 @@ TEST(Rotozoom, EachRowWalksFromItsStartWithBothFractionsZero) {
   // at u = 0x6A00. Row 1 starts at 0x6A00 - 151 = 0x6969 and walks from
   // 0x6900: two columns on, u = 0x69E2, texel 0x69 & 63 = 41 (starting from
   // the fractions too would reach 0x6A4B, texel 42).
-  rotationZ = 32;
-  rotoZoomPhase = 192;
-  rotoZoomShift = 5;
-  rotoValueShift = 0;
-  rotoOffsetU = 0;
-  rotoWaveIndex = 0;
+  rotozoomState.rotationZ = 32;
+  rotozoomState.rotoZoomPhase = 192;
+  rotozoomState.rotoZoomShift = 5;
+  rotozoomState.rotoValueShift = 0;
+  rotozoomState.rotoOffsetU = 0;
+  rotozoomState.rotoWaveIndex = 0;
   drawRotozoom(byU.data());
-  EXPECT_EQ(int{drawLayer[160 + 2]}, 41) << "row 1, column 2";
+  EXPECT_EQ(int{layerState.drawLayer[160 + 2]}, 41) << "row 1, column 2";
   struct Case {
     uint8_t angle, phase, zoomShift, valueShift, offsetU, wave;
     const std::vector<uint8_t>* texture;
@@ -188,17 +188,17 @@ TEST(Rotozoom, EachRowWalksFromItsStartWithBothFractionsZero) {
   };
   for (const Case& c : cases) {
     clearImageBuffers();
-    rotationZ = c.angle;
-    rotoZoomPhase = c.phase;
-    rotoZoomShift = c.zoomShift;
-    rotoValueShift = c.valueShift;
-    rotoOffsetU = c.offsetU;
-    rotoWaveIndex = c.wave;
+    rotozoomState.rotationZ = c.angle;
+    rotozoomState.rotoZoomPhase = c.phase;
+    rotozoomState.rotoZoomShift = c.zoomShift;
+    rotozoomState.rotoValueShift = c.valueShift;
+    rotozoomState.rotoOffsetU = c.offsetU;
+    rotozoomState.rotoWaveIndex = c.wave;
     drawRotozoom(c.texture->data());
     const std::vector<uint8_t> expected =
         referenceWalk(c.texture->data(), rotozoomGeometry(), c.valueShift);
     for (int i = 0; i < 16000; ++i) {
-      ASSERT_EQ(int{drawLayer[i]}, int{expected[i]})
+      ASSERT_EQ(int{layerState.drawLayer[i]}, int{expected[i]})
           << "angle " << int(c.angle) << " phase " << int(c.phase) << " zoom shift "
           << int(c.zoomShift) << ": row " << i / 160 << " column " << i % 160;
     }
@@ -208,25 +208,25 @@ TEST(Rotozoom, EachRowWalksFromItsStartWithBothFractionsZero) {
 TEST(Rotozoom, ValueShiftAndClampAt63) {
   ShowFixture f;
   std::vector<uint8_t> texture(65536, 255);
-  rotoZoomPhase = 0;
-  rotoZoomShift = 5;
-  rotoValueShift = 6;
+  rotozoomState.rotoZoomPhase = 0;
+  rotozoomState.rotoZoomShift = 5;
+  rotozoomState.rotoValueShift = 6;
   drawRotozoom(texture.data());
-  EXPECT_EQ(drawLayer[0], 3);
-  EXPECT_EQ(drawLayer[15999], 3);
+  EXPECT_EQ(layerState.drawLayer[0], 3);
+  EXPECT_EQ(layerState.drawLayer[15999], 3);
   std::fill(texture.begin(), texture.end(), 60);
-  rotoValueShift = 0;
-  drawLayer[5] = 0;
-  drawLayer[6] = 60;
+  rotozoomState.rotoValueShift = 0;
+  layerState.drawLayer[5] = 0;
+  layerState.drawLayer[6] = 60;
   drawRotozoom(texture.data());
-  EXPECT_EQ(drawLayer[6], 63);
+  EXPECT_EQ(layerState.drawLayer[6], 63);
   clearImageBuffers();
   drawRotozoom(texture.data());
-  EXPECT_EQ(drawLayer[5], 60);
+  EXPECT_EQ(layerState.drawLayer[5], 60);
   std::fill(texture.begin(), texture.end(), 10);
-  std::memset(drawLayer, 60, LayerCells);
+  std::memset(layerState.drawLayer, 60, LayerCells);
   drawRotozoom(texture.data());
-  EXPECT_EQ(drawLayer[1234], 63);
+  EXPECT_EQ(layerState.drawLayer[1234], 63);
 }
 
 // UvMap planes: cell i takes entry 15,999 - i of each plane.
@@ -249,26 +249,26 @@ uint8_t& texel(uint8_t* texture, int u, int v) {
 
 TEST(MapLayers, ZeroMapsSampleTexelZeroExceptTheShearsRowSkew) {
   ShowFixture f;
-  mapShiftU = mapShiftV = 0;
+  rotozoomState.mapShiftU = rotozoomState.mapShiftV = 0;
   texel(f.resource(15), 0, 0) = 3 << 6;
   addMapLayerSoft();
-  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(drawLayer[i], 3);
+  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(layerState.drawLayer[i], 3);
   clearImageBuffers();
   texel(f.resource(14), 0, 0) = 5 << 5;
   addMapLayerShade();
-  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(drawLayer[i], 5);
+  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(layerState.drawLayer[i], 5);
   clearImageBuffers();
   for (int u = 0; u < 256; ++u) texel(f.resource(13), u, 0) = static_cast<uint8_t>(u);
   addMapLayerWarp();
-  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(drawLayer[i], 0);
+  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(layerState.drawLayer[i], 0);
   clearImageBuffers();
   addMapLayerShear();
   for (int r = 0; r < 100; ++r) {
     for (int c = 0; c < 160; ++c) {
-      ASSERT_EQ(drawLayer[r * 160 + c], ((2 * r) & 255) >> 3) << "row " << r;
+      ASSERT_EQ(layerState.drawLayer[r * 160 + c], ((2 * r) & 255) >> 3) << "row " << r;
     }
   }
-  EXPECT_EQ(mapShiftU, 0) << "the row term is private";
+  EXPECT_EQ(rotozoomState.mapShiftU, 0) << "the row term is private";
 }
 
 TEST(MapLayers, PlanesAreStoredInReverseCellOrder) {
@@ -279,33 +279,33 @@ TEST(MapLayers, PlanesAreStoredInReverseCellOrder) {
   texel(f.resource(15), 1, 0) = 1 << 6;
   texel(f.resource(15), 0, 2) = 2 << 6;
   addMapLayerSoft();
-  EXPECT_EQ(drawLayer[0], 1);
-  EXPECT_EQ(drawLayer[159], 2);
-  EXPECT_EQ(drawLayer[1], 0);
-  EXPECT_EQ(drawLayer[15999], 0);
+  EXPECT_EQ(layerState.drawLayer[0], 1);
+  EXPECT_EQ(layerState.drawLayer[159], 2);
+  EXPECT_EQ(layerState.drawLayer[1], 0);
+  EXPECT_EQ(layerState.drawLayer[15999], 0);
 }
 
 TEST(MapLayers, ShiftsAreAddedAndDoubledModulo256) {
   ShowFixture f;
   UvMap map(f);
   map.fill(200, 10, 0);
-  mapShiftU = 7;
-  mapShiftV = 250;
+  rotozoomState.mapShiftU = 7;
+  rotozoomState.mapShiftV = 250;
   // Soft: u = 207, v = 260 mod 256 = 4.
   texel(f.resource(15), 207, 4) = 2 << 6;
   addMapLayerSoft();
-  EXPECT_EQ(drawLayer[777], 2);
+  EXPECT_EQ(layerState.drawLayer[777], 2);
   clearImageBuffers();
   // Shade: u = 2 * 207 mod 256 = 158, v = 2 * 4 = 8.
   texel(f.resource(14), 158, 8) = 6 << 5;
   addMapLayerShade();
-  EXPECT_EQ(drawLayer[777], 6);
+  EXPECT_EQ(layerState.drawLayer[777], 6);
   clearImageBuffers();
   // Shear row r: u = 2 * (207 + r) mod 256, v = 8.
   for (int u = 0; u < 256; ++u) texel(f.resource(13), u, 8) = static_cast<uint8_t>(u);
   addMapLayerShear();
   for (int r = 0; r < 100; ++r) {
-    ASSERT_EQ(drawLayer[r * 160 + 3], ((2 * (207 + r)) & 255) >> 3) << "row " << r;
+    ASSERT_EQ(layerState.drawLayer[r * 160 + 3], ((2 * (207 + r)) & 255) >> 3) << "row " << r;
   }
 }
 
@@ -313,18 +313,18 @@ TEST(MapLayers, WarpReadsOnlyTheUPlane) {
   ShowFixture f;
   UvMap map(f);
   map.fill(3, 77, 2);
-  mapShiftU = 0;
-  mapShiftV = 0;
+  rotozoomState.mapShiftU = 0;
+  rotozoomState.mapShiftV = 0;
   texel(f.resource(13), 5, 3) = 0xA0;   // u = U + S = 5, v = U = 3
   texel(f.resource(13), 5, 77) = 0xF0;  // what a V-plane read would find
   addMapLayerWarp();
-  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(drawLayer[i], 10);
+  for (int i = 0; i < LayerCells; ++i) ASSERT_EQ(layerState.drawLayer[i], 10);
   clearImageBuffers();
-  mapShiftU = 1;  // u = 6
-  mapShiftV = 2;  // v = 5
+  rotozoomState.mapShiftU = 1;  // u = 6
+  rotozoomState.mapShiftV = 2;  // v = 5
   texel(f.resource(13), 6, 5) = 0x30;
   addMapLayerWarp();
-  EXPECT_EQ(drawLayer[42], 3);
+  EXPECT_EQ(layerState.drawLayer[42], 3);
 }
 
 TEST(MapLayers, MinusShadeClampsNegativeToZeroAndLargeShadeToTheClamp) {
@@ -338,28 +338,28 @@ TEST(MapLayers, MinusShadeClampsNegativeToZeroAndLargeShadeToTheClamp) {
   map.s(3) = 31;   // 0
   map.s(4) = 20;   // 11
   addMapLayerShear();
-  EXPECT_EQ(drawLayer[0], 31);
-  EXPECT_EQ(drawLayer[1], 0);
-  EXPECT_EQ(drawLayer[2], 63);
-  EXPECT_EQ(drawLayer[3], 0);
-  EXPECT_EQ(drawLayer[4], 11);
+  EXPECT_EQ(layerState.drawLayer[0], 31);
+  EXPECT_EQ(layerState.drawLayer[1], 0);
+  EXPECT_EQ(layerState.drawLayer[2], 63);
+  EXPECT_EQ(layerState.drawLayer[3], 0);
+  EXPECT_EQ(layerState.drawLayer[4], 11);
   clearImageBuffers();
   std::memset(f.resource(14), 255, 65536);  // runs on into resource 15
   map.s(0) = 3;
   addMapLayerShade();
-  EXPECT_EQ(drawLayer[0], 4);
-  EXPECT_EQ(drawLayer[1], 0);
+  EXPECT_EQ(layerState.drawLayer[0], 4);
+  EXPECT_EQ(layerState.drawLayer[1], 0);
 }
 
 TEST(MapLayers, AddWithClampAt63) {
   ShowFixture f;
   texel(f.resource(15), 0, 0) = 3 << 6;
-  std::memset(drawLayer, 61, LayerCells);
+  std::memset(layerState.drawLayer, 61, LayerCells);
   addMapLayerSoft();
-  EXPECT_EQ(drawLayer[100], 63);
-  drawLayer[100] = 60;
+  EXPECT_EQ(layerState.drawLayer[100], 63);
+  layerState.drawLayer[100] = 60;
   addMapLayerSoft();
-  EXPECT_EQ(drawLayer[100], 63);
+  EXPECT_EQ(layerState.drawLayer[100], 63);
 }
 
 // Each variant cell by cell as its row of the table reads, on random planes,
@@ -395,9 +395,9 @@ TEST(MapLayers, EveryVariantFollowsItsRuleOnRandomPlanes) {
   for (const Case& c : cases) {
     std::vector<uint8_t> before(LayerCells);
     for (uint8_t& cell : before) cell = static_cast<uint8_t>(rng() % 64);
-    std::copy(before.begin(), before.end(), drawLayer);
-    mapShiftU = c.shiftU;
-    mapShiftV = c.shiftV;
+    std::copy(before.begin(), before.end(), layerState.drawLayer);
+    rotozoomState.mapShiftU = c.shiftU;
+    rotozoomState.mapShiftV = c.shiftV;
     c.layer();
     for (int i = 0; i < LayerCells; ++i) {
       const int r = i / 160, j = 15999 - i;
@@ -423,7 +423,7 @@ TEST(MapLayers, EveryVariantFollowsItsRuleOnRandomPlanes) {
           t = texel(f.resource(13), (bigU + c.shiftU + bigS) & 255, (bigU + c.shiftV) & 255) >> 4;
           break;
       }
-      ASSERT_EQ(int{drawLayer[i]}, std::min(63, before[i] + t))
+      ASSERT_EQ(int{layerState.drawLayer[i]}, std::min(63, before[i] + t))
           << c.name << " with shifts " << int{c.shiftU} << ", " << int{c.shiftV} << ": row " << r
           << " column " << i % 160;
     }

@@ -22,20 +22,20 @@ struct ShowFixture {
     pack = platform::allocHigh(data::PackBytes);
     std::memset(pack, 0, data::PackBytes);
     for (int i = 0; i < data::ResourceCount; ++i) {
-      effects::packResource[i] = pack + data::ResourceOffsets[i];
+      effects::resourceState.packResource[i] = pack + data::ResourceOffsets[i];
     }
-    effects::packEnd = pack + data::PackBytes;
-    effects::BlendCube = platform::allocHigh(effects::BlendCubeBytes);
+    effects::resourceState.packEnd = pack + data::PackBytes;
+    effects::resourceState.BlendCube = platform::allocHigh(effects::BlendCubeBytes);
     effects::buildBlendCube();
-    effects::noiseFrames = platform::allocHigh(effects::NoiseFramesBytes);
+    effects::resourceState.noiseFrames = platform::allocHigh(effects::NoiseFramesBytes);
     effects::generateNoiseFrames();
     effects::fillOverlayRows();
-    effects::textTexture = platform::allocHigh(effects::TextTextureBytes);
-    std::memset(effects::textTexture, 0, effects::TextTextureBytes);
+    effects::resourceState.textTexture = platform::allocHigh(effects::TextTextureBytes);
+    std::memset(effects::resourceState.textTexture, 0, effects::TextTextureBytes);
     effects::buildLerp4Table();
     effects::clearImageBuffers();
   }
-  uint8_t* resource(int i) { return effects::packResource[i]; }
+  uint8_t* resource(int i) { return effects::resourceState.packResource[i]; }
   // The eight digits the program printed at exit.
   std::string printedDigits() {
     const uint8_t* text = t.machine.vga.textMemory();

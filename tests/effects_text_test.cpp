@@ -34,7 +34,7 @@ struct TinyFont {
     add('B', 2, 1, {5, 5});
     add('Z', 1, 1, {15});
     add('T', 2, 1, {9, 9});
-    font = {directory.data(), block.data()};
+    textState.font = {directory.data(), block.data()};
   }
   std::vector<uint32_t> directory;
   std::vector<uint8_t> block;
@@ -46,33 +46,33 @@ uint8_t at(const uint8_t* image, int x, int y) {
 
 TEST(Text, DefaultFontIsTheDataFont) {
   ShowFixture f;
-  EXPECT_EQ(font.directory, data::FontDirectory.data());
-  EXPECT_EQ(font.block, data::FontBlock);
+  EXPECT_EQ(textState.font.directory, data::FontDirectory.data());
+  EXPECT_EQ(textState.font.block, data::FontBlock);
 }
 
 TEST(Text, EmptyTextDrawsNothing) {
   ShowFixture f;
   TinyFont tiny;
-  std::memset(frameImage, 0x11, ImagePixels);
-  textSource = "";
-  drawText(frameImage);
-  for (int p = 0; p < ImagePixels; ++p) ASSERT_EQ(frameImage[p], 0x11);
+  std::memset(layerState.frameImage, 0x11, ImagePixels);
+  textState.textSource = "";
+  drawText(layerState.frameImage);
+  for (int p = 0; p < ImagePixels; ++p) ASSERT_EQ(layerState.frameImage[p], 0x11);
 }
 
 TEST(Text, CoverageBecomesTextPaletteIndexAndZeroLeavesThePixel) {
   ShowFixture f;
   TinyFont tiny;
-  std::memset(frameImage, 0x11, ImagePixels);
-  textSource = "A";
-  drawText(frameImage);
-  EXPECT_EQ(at(frameImage, 2, 0), 0xBC);
-  EXPECT_EQ(at(frameImage, 3, 0), 0x11);
-  EXPECT_EQ(at(frameImage, 4, 0), 0x80 + 28);
-  EXPECT_EQ(at(frameImage, 2, 1), 0x84);
-  EXPECT_EQ(at(frameImage, 4, 1), 0x8C);
-  EXPECT_EQ(at(frameImage, 1, 0), 0x11);
-  EXPECT_EQ(at(frameImage, 5, 0), 0x11);
-  EXPECT_EQ(at(frameImage, 2, 2), 0x11);
+  std::memset(layerState.frameImage, 0x11, ImagePixels);
+  textState.textSource = "A";
+  drawText(layerState.frameImage);
+  EXPECT_EQ(at(layerState.frameImage, 2, 0), 0xBC);
+  EXPECT_EQ(at(layerState.frameImage, 3, 0), 0x11);
+  EXPECT_EQ(at(layerState.frameImage, 4, 0), 0x80 + 28);
+  EXPECT_EQ(at(layerState.frameImage, 2, 1), 0x84);
+  EXPECT_EQ(at(layerState.frameImage, 4, 1), 0x8C);
+  EXPECT_EQ(at(layerState.frameImage, 1, 0), 0x11);
+  EXPECT_EQ(at(layerState.frameImage, 5, 0), 0x11);
+  EXPECT_EQ(at(layerState.frameImage, 2, 2), 0x11);
 }
 
 // Glyphs of every width from 1 to 29 with random coverage, many pixels 0,
@@ -91,20 +91,23 @@ TEST(Text, EveryWidthBlitsPixelByPixel) {
       block.push_back(static_cast<uint8_t>(rng() % 3 == 0 ? 0 : rng() % 16));
     }
   }
-  font = {directory.data(), block.data()};
+  textState.font = {directory.data(), block.data()};
   for (int width = 1; width <= 29; ++width) {
     std::vector<uint8_t> before(ImagePixels);
     for (uint8_t& pixel : before) pixel = static_cast<uint8_t>(rng());
-    std::copy(before.begin(), before.end(), frameImage);
+    std::copy(before.begin(), before.end(), layerState.frameImage);
     const int penX = 7 + width, penY = 11;
-    EXPECT_EQ(blitGlyph(static_cast<uint8_t>(32 + width), frameImage + penY * 320 + penX), width);
+    EXPECT_EQ(
+        blitGlyph(static_cast<uint8_t>(32 + width), layerState.frameImage + penY * 320 + penX),
+        width);
     const uint8_t* pixels = block.data() + directory[32 + width - data::FontFirstCode] + 4;
     for (int y = penY - 1; y <= penY + Height; ++y) {
       for (int x = penX - 9; x < penX + width + 9; ++x) {
         const bool inside = y >= penY && y < penY + Height && x >= penX && x < penX + width;
         const int coverage = inside ? pixels[(y - penY) * width + x - penX] : 0;
         const int expected = coverage ? 0x80 + 4 * coverage : before[y * 320 + x];
-        ASSERT_EQ(at(frameImage, x, y), expected) << "width " << width << " at " << x << "," << y;
+        ASSERT_EQ(at(layerState.frameImage, x, y), expected)
+            << "width " << width << " at " << x << "," << y;
       }
     }
   }
@@ -113,59 +116,59 @@ TEST(Text, EveryWidthBlitsPixelByPixel) {
 TEST(Text, TextureGetsFourTimesCoverageAndZeroWritesZero) {
   ShowFixture f;
   TinyFont tiny;
-  std::memset(textTexture, 0x11, TextTextureBytes);
-  textSource = "A";
+  std::memset(resourceState.textTexture, 0x11, TextTextureBytes);
+  textState.textSource = "A";
   drawTextToTexture();
-  EXPECT_EQ(textTexture[2], 60);
-  EXPECT_EQ(textTexture[3], 0);
-  EXPECT_EQ(textTexture[4], 28);
-  EXPECT_EQ(textTexture[256 + 2], 4);
-  EXPECT_EQ(textTexture[256 + 4], 12);
-  EXPECT_EQ(textTexture[1], 0x11);
-  EXPECT_EQ(textTexture[5], 0x11);
+  EXPECT_EQ(resourceState.textTexture[2], 60);
+  EXPECT_EQ(resourceState.textTexture[3], 0);
+  EXPECT_EQ(resourceState.textTexture[4], 28);
+  EXPECT_EQ(resourceState.textTexture[256 + 2], 4);
+  EXPECT_EQ(resourceState.textTexture[256 + 4], 12);
+  EXPECT_EQ(resourceState.textTexture[1], 0x11);
+  EXPECT_EQ(resourceState.textTexture[5], 0x11);
 }
 
 TEST(Text, GlyphsAdvanceByWidthAndBlankSlotsBy8) {
   ShowFixture f;
   TinyFont tiny;
-  textSource =
+  textState.textSource =
       "AB B\x0F"
       "B\x40Z";  // A at 2, B at 5, space, B at 15, blank 15, B at 25, blank 64, Z at 35
-  drawText(frameImage);
-  EXPECT_EQ(at(frameImage, 5, 0), 0x80 + 20);
-  EXPECT_EQ(at(frameImage, 15, 0), 0x80 + 20);
-  EXPECT_EQ(at(frameImage, 25, 0), 0x80 + 20);
-  EXPECT_EQ(at(frameImage, 35, 0), 0xBC);
-  EXPECT_EQ(at(frameImage, 7, 0), 0);
-  EXPECT_EQ(blitGlyph(' ', frameImage), 8);
-  EXPECT_EQ(blitGlyph('A', frameImage + 1000), 3);
-  EXPECT_EQ(blitGlyphToTexture(128, textTexture), 8);
+  drawText(layerState.frameImage);
+  EXPECT_EQ(at(layerState.frameImage, 5, 0), 0x80 + 20);
+  EXPECT_EQ(at(layerState.frameImage, 15, 0), 0x80 + 20);
+  EXPECT_EQ(at(layerState.frameImage, 25, 0), 0x80 + 20);
+  EXPECT_EQ(at(layerState.frameImage, 35, 0), 0xBC);
+  EXPECT_EQ(at(layerState.frameImage, 7, 0), 0);
+  EXPECT_EQ(blitGlyph(' ', layerState.frameImage), 8);
+  EXPECT_EQ(blitGlyph('A', layerState.frameImage + 1000), 3);
+  EXPECT_EQ(blitGlyphToTexture(128, resourceState.textTexture), 8);
 }
 
 TEST(Text, WhateverTheFontHoldsForT) {
   ShowFixture f;
   TinyFont tiny;
-  textSource = "TZ";
-  drawText(frameImage);
-  EXPECT_EQ(at(frameImage, 2, 0), 0x80 + 36);
-  EXPECT_EQ(at(frameImage, 4, 0), 0xBC) << "T advanced by its width 2";
+  textState.textSource = "TZ";
+  drawText(layerState.frameImage);
+  EXPECT_EQ(at(layerState.frameImage, 2, 0), 0x80 + 36);
+  EXPECT_EQ(at(layerState.frameImage, 4, 0), 0xBC) << "T advanced by its width 2";
   tiny.directory['T' - data::FontFirstCode] = 0;  // blank again
   clearImageBuffers();
-  drawText(frameImage);
-  EXPECT_EQ(at(frameImage, 10, 0), 0xBC) << "a blank T advances 8";
+  drawText(layerState.frameImage);
+  EXPECT_EQ(at(layerState.frameImage, 10, 0), 0xBC) << "a blank T advances 8";
 }
 
 int rowOfB(const char* text, bool texture) {
-  textSource = text;
+  textState.textSource = text;
   if (texture) {
     drawTextToTexture();
     for (int y = 0; y < 256; ++y) {
-      if (textTexture[y * 256 + 2] == 20) return y;
+      if (resourceState.textTexture[y * 256 + 2] == 20) return y;
     }
   } else {
-    drawText(frameImage);
+    drawText(layerState.frameImage);
     for (int y = 0; y < 200; ++y) {
-      if (at(frameImage, 2, y) == 0x80 + 20) return y;
+      if (at(layerState.frameImage, 2, y) == 0x80 + 20) return y;
     }
   }
   return -1;
@@ -183,35 +186,35 @@ TEST(Text, CarriageReturnsAreTakenInPairs) {
   EXPECT_EQ(rowOfB("\r\r\r\r\r\rB", false), 75);
   clearImageBuffers();
   EXPECT_EQ(rowOfB("\r\r\r\r\rB", false), 70);
-  std::memset(textTexture, 0, TextTextureBytes);
+  std::memset(resourceState.textTexture, 0, TextTextureBytes);
   EXPECT_EQ(rowOfB("A\rB", true), 25);
-  std::memset(textTexture, 0, TextTextureBytes);
+  std::memset(resourceState.textTexture, 0, TextTextureBytes);
   EXPECT_EQ(rowOfB("A\r\rB", true), 30);
-  std::memset(textTexture, 0, TextTextureBytes);
+  std::memset(resourceState.textTexture, 0, TextTextureBytes);
   EXPECT_EQ(rowOfB("A\r\r\rB", true), 55);
 }
 
 TEST(Text, DrawTextStartsAtTheGivenOffsetPlusTwo) {
   ShowFixture f;
   TinyFont tiny;
-  textSource = "Z";
-  drawText(overlayImage, 10 * 320 + 30);
-  EXPECT_EQ(at(overlayImage, 32, 10), 0xBC);
+  textState.textSource = "Z";
+  drawText(layerState.overlayImage, 10 * 320 + 30);
+  EXPECT_EQ(at(layerState.overlayImage, 32, 10), 0xBC);
 }
 
 // Which WordTable entry a call of drawWordFlash drew, or -1.
 int flashOnce(uint8_t* image) {
-  textSource = nullptr;
+  textState.textSource = nullptr;
   drawWordFlash(image);
-  if (!textSource) return -1;
-  return static_cast<int>((textSource - data::WordTable[0]) / data::WordBytes);
+  if (!textState.textSource) return -1;
+  return static_cast<int>((textState.textSource - data::WordTable[0]) / data::WordBytes);
 }
 
 TEST(WordFlash, RhythmStartsAtEntryOneAndReachesEntryZeroOnCall302) {
   ShowFixture f;
   TinyFont tiny;
   std::vector<int> drawn;
-  for (int call = 1; call <= 304; ++call) drawn.push_back(flashOnce(frameImage));
+  for (int call = 1; call <= 304; ++call) drawn.push_back(flashOnce(layerState.frameImage));
   EXPECT_EQ(drawn[0], -1);
   EXPECT_EQ(drawn[1], 1);
   EXPECT_EQ(drawn[2], 1);
@@ -232,11 +235,11 @@ TEST(WordFlash, RhythmStartsAtEntryOneAndReachesEntryZeroOnCall302) {
 TEST(WordFlash, DrawsTheWordAtRow80Column52) {
   ShowFixture f;
   TinyFont tiny;
-  flashOnce(overlayImage);
-  EXPECT_EQ(flashOnce(overlayImage), 1);
+  flashOnce(layerState.overlayImage);
+  EXPECT_EQ(flashOnce(layerState.overlayImage), 1);
   // Entry 1 is "      ZOLM": six blanks, then Z.
-  EXPECT_EQ(at(overlayImage, 52 + 6 * 8, 80), 0xBC);
-  EXPECT_EQ(at(overlayImage, 52 + 6 * 8, 79), 0);
+  EXPECT_EQ(at(layerState.overlayImage, 52 + 6 * 8, 80), 0xBC);
+  EXPECT_EQ(at(layerState.overlayImage, 52 + 6 * 8, 79), 0);
 }
 
 }  // namespace

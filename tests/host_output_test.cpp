@@ -152,14 +152,15 @@ TEST(Snapshot, TakenAtTheFirstFrameAtOrAfterItsTick) {
   uint32_t tickWhenTaken = 0;
   t.observer.onPass = [&] {
     controls.frameShown(t.machine);
-    if (!tickWhenTaken && std::filesystem::exists(path)) tickWhenTaken = show::tickCounter;
+    if (!tickWhenTaken && std::filesystem::exists(path))
+      tickWhenTaken = show::tickTimerState.tickCounter;
   };
   EXPECT_EQ(t.machine.run(show::programEntry), 0);
   std::filesystem::remove(path);
   EXPECT_GE(tickWhenTaken, 100u);
   EXPECT_LE(tickWhenTaken, 101u);
-  EXPECT_GE(show::tickCounter, 150u) << "escape held from tick 150";
-  EXPECT_LE(show::tickCounter, 151u);
+  EXPECT_GE(show::tickTimerState.tickCounter, 150u) << "escape held from tick 150";
+  EXPECT_LE(show::tickTimerState.tickCounter, 151u);
 }
 
 TEST(Snapshot, PastTheShowsEndItIsTheTextScreenLeftBehind) {
@@ -238,9 +239,16 @@ TEST(Window, TitleNamesThePartOnScreen) {
   struct Case {
     uint32_t tick;
     const char* part;
-  } cases[] = {{0, "title"},      {365, "title"},   {366, "animation"}, {1461, "blackout"},
-               {1505, "words"},   {3151, "strobe"}, {5648, "finale"},   {6049, "gear in the noise"},
-               {6101, "gear in the noise"}, {6102, "the end"}};
+  } cases[] = {{0, "title"},
+               {365, "title"},
+               {366, "animation"},
+               {1461, "blackout"},
+               {1505, "words"},
+               {3151, "strobe"},
+               {5648, "finale"},
+               {6049, "gear in the noise"},
+               {6101, "gear in the noise"},
+               {6102, "the end"}};
   for (const Case& c : cases) EXPECT_EQ(host::partName(c.tick), c.part) << "tick " << c.tick;
 }
 

@@ -261,7 +261,7 @@ TEST(PageShow, EscapeEndsTheShowAndLeavesTheDigitsOnTheTextScreen) {
   FakePage page;
   host::web::PageShow show("none", TUVRIK_PACK_DIR, page);
   EXPECT_EQ(playUntilTurn(show, page, 5), 0);
-  EXPECT_LT(show::tickCounter, 100u);
+  EXPECT_LT(show::tickTimerState.tickCounter, 100u);
   const std::string rows = show.textScreenHtml();
   EXPECT_EQ(rows.substr(0, 4), "    ") << rows;
   EXPECT_NE(rows.find("<span style=\"color:#00aaaa;background:#000000\">"), std::string::npos)

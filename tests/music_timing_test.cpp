@@ -60,7 +60,7 @@ struct Trace {
 Trace trace;
 
 const player::PlayerState& playerState() {
-  return sound::musicPlayer.state;
+  return sound::commandState.musicPlayer.state;
 }
 
 void rowRead(uint8_t row, int64_t at) {
@@ -71,14 +71,14 @@ void rowRead(uint8_t row, int64_t at) {
 }
 
 void tickSeen(int64_t at) {
-  trace.tickNs.resize(show::tickCounter + 1, at);
-  trace.tickNs[show::tickCounter] = at;
+  trace.tickNs.resize(show::tickTimerState.tickCounter + 1, at);
+  trace.tickNs[show::tickTimerState.tickCounter] = at;
 }
 
 // The bytes the DSP has taken from the ring since playback started.
 uint64_t bytesPlayed() {
-  const uint32_t offset =
-      static_cast<uint16_t>(trace.machine->dma.channel(1).currentAddress - sound::dmaRingAddress);
+  const uint32_t offset = static_cast<uint16_t>(trace.machine->dma.channel(1).currentAddress -
+                                                sound::sbOutputState.dmaRingAddress);
   if (offset < trace.lastPlayedOffset) ++trace.playedLaps;
   trace.lastPlayedOffset = offset;
   return trace.playedLaps * sound::RingBytes + offset;
@@ -97,8 +97,9 @@ void sbShowTick() {
   const uint64_t spanStart = trace.renderedFrames;
   trace.showTick();
   tickSeen(now);
-  trace.renderedFrames += (sound::ringPosition - trace.ringPosition) % sound::RingBytes;
-  trace.ringPosition = sound::ringPosition;
+  trace.renderedFrames +=
+      (sound::sbOutputState.ringPosition - trace.ringPosition) % sound::RingBytes;
+  trace.ringPosition = sound::sbOutputState.ringPosition;
   if (playerState().patternPos == before.patternPos) return;
   const uint64_t rowFrame =
       spanStart + before.samplesToTick + uint64_t{before.tickCountdown - 1} * before.samplesPerTick;
@@ -152,7 +153,7 @@ CardRun runShow(Card card) {
     // The first pass ends before the first tick. Row 0 was read by
     // StartPlayback, and on the Sound Blaster so were the rows of the first
     // ring; rows from here on are traced.
-    EXPECT_EQ(show::tickCounter, 0u);
+    EXPECT_EQ(show::tickTimerState.tickCounter, 0u);
     trace.rows = {std::vector<int64_t>(playerState().row, -1)};
     trace.rows[0][0] = 0;
     trace.showTick = t.machine.irqVector(0);
@@ -162,7 +163,7 @@ CardRun runShow(Card card) {
       platform::setIrqVector(11, gusInterrupt);
     } else {
       trace.renderedFrames = sound::RingBytes;
-      trace.ringPosition = sound::ringPosition;
+      trace.ringPosition = sound::sbOutputState.ringPosition;
     }
   };
   CardRun run;

@@ -123,7 +123,7 @@ TEST(RealtimeClock, AMachineThatStallsPlaysTheSameSoundAsOneThatDoesNot) {
     testing_support::CallbackObserver observer;
     observer.onPass = [&] {
       if (random() % 40 == 0) host.now += static_cast<int64_t>(random() % 300) * 1'000'000;
-      if (show::tickCounter >= 300) machine.keyboard.receive(0x01);
+      if (show::tickTimerState.tickCounter >= 300) machine.keyboard.receive(0x01);
     };
     machine.setObserver(&observer);
     Recorder recorder;

@@ -300,7 +300,7 @@ std::vector<uint8_t> mixedDirectly(std::vector<uint8_t> image, bool stereo, size
   player::setTickTiming(p);
   std::vector<uint8_t> out((bytes + 4095) / 4096 * 4096);
   for (size_t at = 0; at < out.size(); at += 4096) sound::renderSpan(p, out.data() + at, 4096);
-  sound::resetMixer();
+  sound::mixerState = {};
   out.resize(bytes);
   return out;
 }

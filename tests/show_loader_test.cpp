@@ -76,12 +76,13 @@ TEST_F(Loader, PackResourcesPointAtTheirOffsetsAndTablesAreBuilt) {
   TestMachine t(config);
   EXPECT_EQ(run(t, show::loadResourcePack), -1);
   for (int i = 0; i < data::ResourceCount; ++i) {
-    EXPECT_EQ(effects::packResource[i][0], i + 1) << "resource " << i;
-    EXPECT_EQ(effects::packResource[i] - effects::packResource[0], data::ResourceOffsets[i]);
+    EXPECT_EQ(effects::resourceState.packResource[i][0], i + 1) << "resource " << i;
+    EXPECT_EQ(effects::resourceState.packResource[i] - effects::resourceState.packResource[0],
+              data::ResourceOffsets[i]);
   }
-  ASSERT_NE(effects::textTexture, nullptr);
-  EXPECT_EQ(effects::textTexture[65535], 0);
-  EXPECT_EQ(effects::OverlayRows[1] - effects::OverlayRows[0], 320);
+  ASSERT_NE(effects::resourceState.textTexture, nullptr);
+  EXPECT_EQ(effects::resourceState.textTexture[65535], 0);
+  EXPECT_EQ(effects::resourceState.OverlayRows[1] - effects::resourceState.OverlayRows[0], 320);
   EXPECT_TRUE(t.console.output.empty()) << "nothing is printed on success";
 }
 
@@ -90,11 +91,12 @@ TEST_F(Loader, ModuleIsTheLastBytesOfTheProgramFile) {
   TestMachine t(config);
   show::soundSetup.enabled = false;  // the bytes are not a module
   EXPECT_EQ(run(t, show::loadMusic), -1);
-  ASSERT_NE(show::ModuleImage, nullptr);
-  EXPECT_EQ(show::ModuleImage[0], 0);
-  EXPECT_EQ(show::ModuleImage[1000], 1000 % 251);
-  EXPECT_EQ(show::ModuleImage[data::ModuleBytes - 1], (data::ModuleBytes - 1) % 251);
-  EXPECT_EQ(show::ModuleImage[data::ModuleBytes], 0) << "the rest of the buffer is not filled";
+  ASSERT_NE(show::loaderState.ModuleImage, nullptr);
+  EXPECT_EQ(show::loaderState.ModuleImage[0], 0);
+  EXPECT_EQ(show::loaderState.ModuleImage[1000], 1000 % 251);
+  EXPECT_EQ(show::loaderState.ModuleImage[data::ModuleBytes - 1], (data::ModuleBytes - 1) % 251);
+  EXPECT_EQ(show::loaderState.ModuleImage[data::ModuleBytes], 0)
+      << "the rest of the buffer is not filled";
   EXPECT_EQ(t.console.output, " Loading module...\n Initializing player...\n");
 }
 
@@ -194,8 +196,9 @@ TEST_F(Loader, APackWithSomeBytesMoreIsReadOnlyToItsEnd) {
     writePack(data::PackBytes + extra);
     TestMachine t(config);
     EXPECT_EQ(run(t, show::loadResourcePack), -1);
-    EXPECT_EQ(effects::packEnd - effects::packResource[0], data::PackBytes);
-    EXPECT_EQ(effects::packEnd[0], 0) << "the byte after the pack was not read";
+    EXPECT_EQ(effects::resourceState.packEnd - effects::resourceState.packResource[0],
+              data::PackBytes);
+    EXPECT_EQ(effects::resourceState.packEnd[0], 0) << "the byte after the pack was not read";
     EXPECT_EQ(t.machine.memory.highFree(), config.extendedPoolBytes - used);
     EXPECT_TRUE(t.console.output.empty()) << t.console.output;
   }
@@ -383,25 +386,26 @@ TEST_P(DamagedPack, IsRefusedByNameOrPlaysWithoutReadingOutsideIt) {
   t.console.keys = "Q";  // no sound
   if (d.untilTick) {
     t.observer.onPass = [&] {
-      if (show::tickCounter >= d.untilTick) t.machine.keyboard.receive(0x01);
+      if (show::tickTimerState.tickCounter >= d.untilTick) t.machine.keyboard.receive(0x01);
     };
   }
   const int status = t.machine.run(show::programEntry);
   const bool refused = status == 1 && t.console.output.find("brazmol.dat") != std::string::npos;
-  const bool played = status == 0 && show::tickCounter >= (d.untilTick ? d.untilTick : 6100);
+  const bool played =
+      status == 0 && show::tickTimerState.tickCounter >= (d.untilTick ? d.untilTick : 6100);
   switch (d.outcome) {
     case Outcome::Refused:
       EXPECT_TRUE(refused) << "status " << status << ", output:\n" << t.console.output;
       EXPECT_EQ(t.console.output.find("Initializing player"), std::string::npos);
       break;
     case Outcome::Plays:
-      EXPECT_TRUE(played) << "status " << status << " at tick " << show::tickCounter
+      EXPECT_TRUE(played) << "status " << status << " at tick " << show::tickTimerState.tickCounter
                           << ", output:\n"
                           << t.console.output;
       break;
     case Outcome::Either:
       EXPECT_TRUE(refused || played)
-          << "status " << status << " at tick " << show::tickCounter << ", output:\n"
+          << "status " << status << " at tick " << show::tickTimerState.tickCounter << ", output:\n"
           << t.console.output;
       break;
   }

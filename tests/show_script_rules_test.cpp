@@ -142,40 +142,47 @@ Variable variable(const char* name, Width width, uint64_t (*preset)(uint32_t) = 
   return {name, width, [] { return bitsOf(V); }, [](uint64_t bits) { setBits(V, bits); }, preset};
 }
 
-const Variable RotoAngle = variable<effects::rotoAngle>("rotoAngle", Width::Byte);
-const Variable RotoZoomPhase = variable<effects::rotoZoomPhase>("rotoZoomPhase", Width::Byte);
-const Variable RotoOffsetU = variable<effects::rotoOffsetU>("rotoOffsetU", Width::LowByteOf32);
-const Variable RotoWaveIndex = variable<effects::rotoWaveIndex>("rotoWaveIndex", Width::Byte);
-const Variable MapShiftU = variable<effects::mapShiftU>("mapShiftU", Width::Byte);
-const Variable MapShiftV = variable<effects::mapShiftV>("mapShiftV", Width::Byte);
-const Variable TextSource = variable<effects::textSource>(
+const Variable RotoAngle = variable<effects::rotozoomState.rotoAngle>("rotoAngle", Width::Byte);
+const Variable RotoZoomPhase =
+    variable<effects::rotozoomState.rotoZoomPhase>("rotoZoomPhase", Width::Byte);
+const Variable RotoOffsetU =
+    variable<effects::rotozoomState.rotoOffsetU>("rotoOffsetU", Width::LowByteOf32);
+const Variable RotoWaveIndex =
+    variable<effects::rotozoomState.rotoWaveIndex>("rotoWaveIndex", Width::Byte);
+const Variable MapShiftU = variable<effects::rotozoomState.mapShiftU>("mapShiftU", Width::Byte);
+const Variable MapShiftV = variable<effects::rotozoomState.mapShiftV>("mapShiftV", Width::Byte);
+const Variable TextSource = variable<effects::textState.textSource>(
     "textSource", Width::Address,
     [](uint32_t random) { return bitsOf(data::TitleTexts[random % 3]); });
-const Variable FlashTargetBlock = variable<effects::flashTargetBlock>(
+const Variable FlashTargetBlock = variable<effects::paletteState.flashTargetBlock>(
     "flashTargetBlock", Width::Word32,
     [](uint32_t random) -> uint64_t { return 192 * (random % 3); });
 const Variable AnimationAdvance =
-    variable<effects::animationAdvance>("animationAdvance", Width::Byte);
-const Variable AnimationFrame = variable<effects::animationFrame>("animationFrame", Width::Word32);
-const Variable SequenceIndex = variable<effects::sequenceIndex>(
+    variable<effects::animationState.animationAdvance>("animationAdvance", Width::Byte);
+const Variable AnimationFrame =
+    variable<effects::animationState.animationFrame>("animationFrame", Width::Word32);
+const Variable SequenceIndex = variable<effects::animationState.sequenceIndex>(
     "sequenceIndex", Width::Word32, [](uint32_t random) -> uint64_t { return random % 144; });
-const Variable GearSpin = variable<effects::gearSpin>("gearSpin", Width::Byte);
-const Variable RotationX = variable<effects::rotationX>("rotationX", Width::Byte);
-const Variable RotationY = variable<effects::rotationY>("rotationY", Width::Byte);
-const Variable ProjectOffsetX = variable<effects::projectOffsetX>("projectOffsetX", Width::Word32);
-const Variable ProjectOffsetY = variable<effects::projectOffsetY>("projectOffsetY", Width::Word32);
-const Variable PartPhase = variable<show::partPhase>("partPhase", Width::LowByteOf32);
-const Variable FadeFraction = variable<show::fadeFraction>("fadeFraction", Width::Byte);
-const Variable PictureIndex = variable<show::pictureIndex>(
+const Variable GearSpin = variable<effects::gearState.gearSpin>("gearSpin", Width::Byte);
+const Variable RotationX = variable<effects::gearState.rotationX>("rotationX", Width::Byte);
+const Variable RotationY = variable<effects::gearState.rotationY>("rotationY", Width::Byte);
+const Variable ProjectOffsetX =
+    variable<effects::gearState.projectOffsetX>("projectOffsetX", Width::Word32);
+const Variable ProjectOffsetY =
+    variable<effects::gearState.projectOffsetY>("projectOffsetY", Width::Word32);
+const Variable PartPhase = variable<show::scriptState.partPhase>("partPhase", Width::LowByteOf32);
+const Variable FadeFraction = variable<show::scriptState.fadeFraction>("fadeFraction", Width::Byte);
+const Variable PictureIndex = variable<show::scriptState.pictureIndex>(
     "pictureIndex", Width::Word32, [](uint32_t random) -> uint64_t { return random % 3; });
-const Variable TextIndex = variable<show::textIndex>(
+const Variable TextIndex = variable<show::scriptState.textIndex>(
     "textIndex", Width::Word32, [](uint32_t random) -> uint64_t { return random % 5; });
-const Variable FlashPhase = variable<show::flashPhase>("flashPhase", Width::Byte);
-const Variable AnimationPace = variable<show::animationPace>("animationPace", Width::Byte);
-const Variable SequencePace = variable<show::sequencePace>("sequencePace", Width::Byte);
-const Variable TextPace = variable<show::textPace>("textPace", Width::Byte);
-const Variable CyclePace = variable<show::cyclePace>("cyclePace", Width::Byte);
-const Variable CycleResource = variable<show::cycleResource>(
+const Variable FlashPhase = variable<show::scriptState.flashPhase>("flashPhase", Width::Byte);
+const Variable AnimationPace =
+    variable<show::scriptState.animationPace>("animationPace", Width::Byte);
+const Variable SequencePace = variable<show::scriptState.sequencePace>("sequencePace", Width::Byte);
+const Variable TextPace = variable<show::scriptState.textPace>("textPace", Width::Byte);
+const Variable CyclePace = variable<show::scriptState.cyclePace>("cyclePace", Width::Byte);
+const Variable CycleResource = variable<show::scriptState.cycleResource>(
     "cycleResource", Width::Word32, [](uint32_t random) -> uint64_t { return 16 + random % 4; });
 
 // Everything a handler may change; each test checks all of them on every tick,
@@ -597,9 +604,9 @@ TEST_P(CueHandlerRules, InstallsItsRoutineAndStepsAsItsRuleSays) {
   ASSERT_GT(ticks, 0u);
   for (uint32_t tick = 1; tick <= ticks; ++tick) {
     if (tick == 2) presetAll(model, random);
-    show::currentFrameRoutine = nullptr;
+    show::cueState.currentFrameRoutine = nullptr;
     rule.handler();
-    ASSERT_EQ(show::currentFrameRoutine, rule.routine) << "tick " << tick;
+    ASSERT_EQ(show::cueState.currentFrameRoutine, rule.routine) << "tick " << tick;
     if (tick == 1) {
       for (const Step& s : rule.firstCall) model.apply(s);
     }
@@ -641,13 +648,13 @@ const char* textureName(Texture t) {
 const uint8_t* textureAddress(Texture t) {
   switch (t) {
     case Texture::Text:
-      return effects::textTexture;
+      return effects::resourceState.textTexture;
     case Texture::Resource2:
-      return effects::packResource[2];
+      return effects::resourceState.packResource[2];
     case Texture::Resource13:
-      return effects::packResource[13];
+      return effects::resourceState.packResource[13];
     case Texture::Resource15:
-      return effects::packResource[15];
+      return effects::resourceState.packResource[15];
     case Texture::None:
       break;
   }
@@ -709,13 +716,14 @@ uint8_t startDrawLayer(const RotozoomRule& rule) {
 // settings into a drawLayer at its start value, adds the soft map layer where
 // the rule has it, and dims it by the rule's shift.
 std::vector<uint8_t> expectedDrawLayer(const RotozoomRule& rule, Texture texture) {
-  std::memset(effects::drawLayer, startDrawLayer(rule), effects::LayerCells);
-  effects::rotoZoomShift = rule.zoomShift;
-  effects::rotoValueShift = rule.valueShift;
-  effects::rotationZ = effects::rotoAngle;
+  std::memset(effects::layerState.drawLayer, startDrawLayer(rule), effects::LayerCells);
+  effects::rotozoomState.rotoZoomShift = rule.zoomShift;
+  effects::rotozoomState.rotoValueShift = rule.valueShift;
+  effects::rotozoomState.rotationZ = effects::rotozoomState.rotoAngle;
   effects::drawRotozoom(textureAddress(texture));
   if (rule.softMapLayer) effects::addMapLayerSoft();
-  std::vector<uint8_t> layer(effects::drawLayer, effects::drawLayer + effects::LayerCells);
+  std::vector<uint8_t> layer(effects::layerState.drawLayer,
+                             effects::layerState.drawLayer + effects::LayerCells);
   for (uint8_t& cell : layer) cell = static_cast<uint8_t>(cell >> rule.dimShift);
   return layer;
 }
@@ -735,40 +743,41 @@ TEST_P(FrameRoutineRules, SetsItsSettingsAndTurnsItsTexture) {
     for (int i = 0; i < effects::TextureBytes; ++i) texels[i] = static_cast<uint8_t>(random());
   }
   for (uint32_t i = 0; i < effects::TextTextureBytes; ++i) {
-    effects::textTexture[i] = static_cast<uint8_t>(random() % 61);
+    effects::resourceState.textTexture[i] = static_cast<uint8_t>(random() % 61);
   }
-  effects::rotoAngle = StartAngle;
-  effects::rotoZoomPhase = StartZoomPhase;
-  effects::rotoOffsetU = StartOffsetU;
-  effects::rotoWaveIndex = StartWaveIndex;
-  effects::rotoZoomShift = StartZoomShift;
-  effects::rotoValueShift = StartValueShift;
-  effects::rotationZ = StartRotationZ;
-  effects::gearSpin = 150;
-  effects::mapShiftU = StartMapShiftU;
-  effects::mapShiftV = StartMapShiftV;
+  effects::rotozoomState.rotoAngle = StartAngle;
+  effects::rotozoomState.rotoZoomPhase = StartZoomPhase;
+  effects::rotozoomState.rotoOffsetU = StartOffsetU;
+  effects::rotozoomState.rotoWaveIndex = StartWaveIndex;
+  effects::rotozoomState.rotoZoomShift = StartZoomShift;
+  effects::rotozoomState.rotoValueShift = StartValueShift;
+  effects::rotozoomState.rotationZ = StartRotationZ;
+  effects::gearState.gearSpin = 150;
+  effects::rotozoomState.mapShiftU = StartMapShiftU;
+  effects::rotozoomState.mapShiftV = StartMapShiftV;
   f.resource(15)[StartMapShiftV * 256 + StartMapShiftU] = 64;
-  std::memset(effects::drawLayer, startDrawLayer(rule), effects::LayerCells);
+  std::memset(effects::layerState.drawLayer, startDrawLayer(rule), effects::LayerCells);
 
   rule.routine();
 
-  EXPECT_EQ(effects::rotoAngle, StartAngle) << "a frame routine does not turn";
-  EXPECT_EQ(effects::rotoZoomPhase, StartZoomPhase);
+  EXPECT_EQ(effects::rotozoomState.rotoAngle, StartAngle) << "a frame routine does not turn";
+  EXPECT_EQ(effects::rotozoomState.rotoZoomPhase, StartZoomPhase);
   if (rule.texture == Texture::None) {
-    EXPECT_EQ(effects::rotoZoomShift, StartZoomShift);
-    EXPECT_EQ(effects::rotoValueShift, StartValueShift);
-    EXPECT_EQ(effects::rotoOffsetU, StartOffsetU);
-    EXPECT_EQ(effects::rotoWaveIndex, StartWaveIndex);
+    EXPECT_EQ(effects::rotozoomState.rotoZoomShift, StartZoomShift);
+    EXPECT_EQ(effects::rotozoomState.rotoValueShift, StartValueShift);
+    EXPECT_EQ(effects::rotozoomState.rotoOffsetU, StartOffsetU);
+    EXPECT_EQ(effects::rotozoomState.rotoWaveIndex, StartWaveIndex);
     return;
   }
-  EXPECT_EQ(effects::rotoZoomShift, rule.zoomShift);
-  EXPECT_EQ(effects::rotoValueShift, rule.valueShift);
-  EXPECT_EQ(effects::rotoOffsetU, rule.offsetU.value_or(StartOffsetU));
-  EXPECT_EQ(effects::rotoWaveIndex, rule.waveIndex.value_or(StartWaveIndex));
+  EXPECT_EQ(effects::rotozoomState.rotoZoomShift, rule.zoomShift);
+  EXPECT_EQ(effects::rotozoomState.rotoValueShift, rule.valueShift);
+  EXPECT_EQ(effects::rotozoomState.rotoOffsetU, rule.offsetU.value_or(StartOffsetU));
+  EXPECT_EQ(effects::rotozoomState.rotoWaveIndex, rule.waveIndex.value_or(StartWaveIndex));
 
   // Which texture, turned by rotoAngle with these settings, gives the
   // drawLayer that the routine left.
-  const std::vector<uint8_t> drawn(effects::drawLayer, effects::drawLayer + effects::LayerCells);
+  const std::vector<uint8_t> drawn(effects::layerState.drawLayer,
+                                   effects::layerState.drawLayer + effects::LayerCells);
   std::string matching;
   for (Texture t : {Texture::Text, Texture::Resource2, Texture::Resource13, Texture::Resource15}) {
     if (expectedDrawLayer(rule, t) == drawn) matching += std::string(textureName(t)) + ";";

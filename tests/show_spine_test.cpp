@@ -26,7 +26,8 @@ constexpr int64_t FrameNs = 14'268'123;
 
 // Runs ticks through the machine's timer, as the show sees them.
 void runTicks(TestMachine& t, uint32_t untilTick) {
-  while (show::tickCounter < untilTick) t.machine.runUntil(t.machine.pit.nextEdgeNs());
+  while (show::tickTimerState.tickCounter < untilTick)
+    t.machine.runUntil(t.machine.pit.nextEdgeNs());
 }
 
 TEST(CueTimeline, RunsHoldTheirHandlerFromFirstToLastTick) {
@@ -69,7 +70,7 @@ TEST(TickTimer, StartProgramsThirtyFiveHertzAndStopRestoresTheDosRate) {
   EXPECT_EQ(t.machine.pit.divisor(), 34091u);
   EXPECT_EQ(platform::getIrqVector(0), show::tickInterrupt);
   EXPECT_NE(platform::getRealModeVector(8), biosVector);
-  EXPECT_EQ(show::tickCounter, 0u);
+  EXPECT_EQ(show::tickTimerState.tickCounter, 0u);
   show::stopTimer();
   EXPECT_EQ(t.machine.pit.divisor(), 65536u);
   EXPECT_EQ(platform::getIrqVector(0), biosHandler);
@@ -79,14 +80,14 @@ TEST(TickTimer, StartProgramsThirtyFiveHertzAndStopRestoresTheDosRate) {
 
 TEST(TickTimer, FirstTickRunsEntryOneAndTicksComeEvery28Ms) {
   TestMachine t;
-  show::currentFrameRoutine = show::frameNone;
+  show::cueState.currentFrameRoutine = show::frameNone;
   show::startTimer();
   const int64_t start = t.now();
   runTicks(t, 1);
-  EXPECT_EQ(show::currentFrameRoutine, show::frameTitle) << "tick 1 runs cueTitle0";
+  EXPECT_EQ(show::cueState.currentFrameRoutine, show::frameTitle) << "tick 1 runs cueTitle0";
   EXPECT_NEAR(static_cast<double>(t.now() - start), 28'571'333.0, 1000.0);
   runTicks(t, 366);
-  EXPECT_EQ(show::currentFrameRoutine, show::frameAnimation);
+  EXPECT_EQ(show::cueState.currentFrameRoutine, show::frameAnimation);
   EXPECT_NEAR(static_cast<double>(t.now() - start), 366 * 28'571'333.0, 366 * 1000.0);
 }
 
@@ -95,10 +96,10 @@ TEST(TickTimer, EachTickEndsTheInterruptThenRunsItsCueThenStepsTheNoise) {
   show::startTimer();
   runTicks(t, 1460);
   EXPECT_EQ(t.machine.pic.inService(0), 0) << "the handler sent its end of interrupt";
-  EXPECT_EQ(effects::noiseOffset, 1460u % 83 * 3100);
+  EXPECT_EQ(effects::noiseState.noiseOffset, 1460u % 83 * 3100);
   runTicks(t, 1461);
-  EXPECT_EQ(show::currentFrameRoutine, show::frameNone) << "tick 1461 ran cueBlackout";
-  EXPECT_EQ(effects::noiseOffset, 1461u % 83 * 3100);
+  EXPECT_EQ(show::cueState.currentFrameRoutine, show::frameNone) << "tick 1461 ran cueBlackout";
+  EXPECT_EQ(effects::noiseState.noiseOffset, 1461u % 83 * 3100);
 }
 
 TEST(TickTimer, NoiseWindowStepsThrough83OffsetsAndStartsOver) {
@@ -107,7 +108,7 @@ TEST(TickTimer, NoiseWindowStepsThrough83OffsetsAndStartsOver) {
   std::vector<uint32_t> seen;
   for (uint32_t tick = 1; tick <= 84; ++tick) {
     runTicks(t, tick);
-    seen.push_back(effects::noiseOffset);
+    seen.push_back(effects::noiseState.noiseOffset);
   }
   EXPECT_EQ(seen[0], 3100u);
   EXPECT_EQ(seen[81], 254'200u);
@@ -119,12 +120,12 @@ TEST(TickTimer, TicksAfter6049RunNoCue) {
   TestMachine t;
   show::startTimer();
   runTicks(t, 6049);
-  EXPECT_EQ(show::currentFrameRoutine, show::frameGearNoise);
-  show::currentFrameRoutine = show::frameNone;
-  const uint32_t noiseBefore = effects::noiseOffset;
+  EXPECT_EQ(show::cueState.currentFrameRoutine, show::frameGearNoise);
+  show::cueState.currentFrameRoutine = show::frameNone;
+  const uint32_t noiseBefore = effects::noiseState.noiseOffset;
   runTicks(t, 6120);
-  EXPECT_EQ(show::currentFrameRoutine, show::frameNone) << "no cue changed the routine";
-  EXPECT_NE(effects::noiseOffset, noiseBefore) << "the noise window keeps moving";
+  EXPECT_EQ(show::cueState.currentFrameRoutine, show::frameNone) << "no cue changed the routine";
+  EXPECT_NE(effects::noiseState.noiseOffset, noiseBefore) << "the noise window keeps moving";
 }
 
 TEST(Shutdown, FadeTakes64RetracesToBlackAndLeavesOtherColoursAlone) {
@@ -186,14 +187,14 @@ ProgramRun runProgram(TestMachine& t) {
   ProgramRun run;
   run.status = t.machine.run(show::programEntry);
   run.passes = t.machine.passesEnded();
-  run.lastTick = show::tickCounter;
+  run.lastTick = show::tickTimerState.tickCounter;
   return run;
 }
 
 TEST(Program, RunsTo6100TicksThenFadesAndPrintsTheDigits) {
   TestMachine t(testing_support::showFiles());
   t.console.keys = "Q";  // no sound
-  effects::rotoOffsetU = 0xB0;
+  effects::rotozoomState.rotoOffsetU = 0xB0;
   const ProgramRun run = runProgram(t);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.lastTick, 6100u);
@@ -277,14 +278,12 @@ TEST(Program, TheMusicGoesOnThroughTheFade) {
       TestMachine t(testing_support::showFiles());
       t.console.keys = card.keys;
       CapturingSink sink;
-      t.machine.sbDsp.setSink(&sink);
-      t.machine.gf1.setSink(&sink);
+      t.machine.setAudioSink(&sink);
       t.observer.onPass = [&] {
-        if (show::tickCounter >= escapeTick) t.machine.keyboard.receive(0x01);
+        if (show::tickTimerState.tickCounter >= escapeTick) t.machine.keyboard.receive(0x01);
       };
       EXPECT_EQ(runProgram(t).status, 0);
-      t.machine.sbDsp.setSink(nullptr);
-      t.machine.gf1.setSink(nullptr);
+      t.machine.setAudioSink(nullptr);
       return sink.frames;
     };
     const std::vector<int> escaped = record(420);
@@ -344,7 +343,8 @@ TEST(Program, HeadlessRunsAreReproducible) {
     t.console.keys = "Q";  // no sound
     uint64_t hash = 1469598103934665603ull;
     t.observer.onPass = [&] {
-      hash = (hash ^ show::tickCounter ^ static_cast<uint64_t>(t.now())) * 1099511628211ull;
+      hash = (hash ^ show::tickTimerState.tickCounter ^ static_cast<uint64_t>(t.now())) *
+             1099511628211ull;
     };
     runProgram(t);
     return hash;

@@ -16,12 +16,14 @@ TEST(PlayerCommand, UnusedNumbersDoNothingAndSucceed) {
     SoundMachine m;
     ASSERT_TRUE(m.init());
     ASSERT_TRUE(m.load(sound_test::sawModule()));
-    const player::PlayerState before = sound::musicPlayer.state;
+    const player::PlayerState before = sound::commandState.musicPlayer.state;
     const uint8_t tc = m.t.machine.sbDsp.timeConstant();
     const auto result = PlayerCommand(static_cast<uint8_t>(number));
     EXPECT_TRUE(result.success) << "command " << number;
-    EXPECT_EQ(sound::musicPlayer.state.playerFlags, before.playerFlags) << "command " << number;
-    EXPECT_EQ(sound::musicPlayer.state.patternPos, before.patternPos) << "command " << number;
+    EXPECT_EQ(sound::commandState.musicPlayer.state.playerFlags, before.playerFlags)
+        << "command " << number;
+    EXPECT_EQ(sound::commandState.musicPlayer.state.patternPos, before.patternPos)
+        << "command " << number;
     EXPECT_EQ(m.t.machine.sbDsp.timeConstant(), tc) << "command " << number;
   }
 }
@@ -51,16 +53,16 @@ TEST(PlayerCommand, InitDeviceChoosesTheDevice) {
     a.rateIndex = 6;
     const std::string name = "device byte " + std::to_string(c.deviceByte);
     EXPECT_EQ(PlayerCommand(Command::InitDevice, a).success, c.success) << name;
-    const player::PlayerState& s = sound::musicPlayer.state;
+    const player::PlayerState& s = sound::commandState.musicPlayer.state;
     EXPECT_EQ(s.deviceKind, c.kind) << name;
     EXPECT_EQ((s.playerFlags & player::stereo) != 0, c.stereo) << name;
     EXPECT_EQ(s.mixRate, c.mixRate) << name;
     EXPECT_EQ(m.t.machine.sbMixer.reg(0x0E), c.outputControl) << name;
-    EXPECT_EQ(sound::soundPort, 0x220) << name;
+    EXPECT_EQ(sound::commandState.soundPort, 0x220) << name;
     if (!c.success) continue;
     EXPECT_TRUE(m.t.machine.sbDsp.speakerOn()) << name;
     EXPECT_EQ(m.t.machine.sbDsp.timeConstant(), 0xD3) << name << ": the table rate in both modes";
-    EXPECT_EQ(sound::irqRoutine, sound::sbInterrupt) << name;
+    EXPECT_EQ(sound::commandState.irqRoutine, sound::sbInterrupt) << name;
   }
 }
 
@@ -115,18 +117,19 @@ TEST(PlayerCommand, StartAndStopOnlyOnce) {
   EXPECT_EQ(m.t.machine.sbDsp.timeConstant(), 0xD3);
 
   PlayerCommand(Command::StartPlayback);
-  EXPECT_TRUE(sound::musicPlayer.state.playerFlags & player::playing);
+  EXPECT_TRUE(sound::commandState.musicPlayer.state.playerFlags & player::playing);
   EXPECT_EQ(platform::getIrqVector(7), sound::sbInterrupt);
   EXPECT_NE(platform::getRealModeVector(0x0F), realModeVector);
   EXPECT_FALSE(m.t.machine.pic.mask(0) & 0x80) << "IRQ 7 unmasked";
-  const uint32_t rowAfterStart = sound::musicPlayer.state.row;
-  std::fill_n(sound::dmaRing, sound::RingBytes, uint8_t{0});
+  const uint32_t rowAfterStart = sound::commandState.musicPlayer.state.row;
+  std::fill_n(sound::sbOutputState.dmaRing, sound::RingBytes, uint8_t{0});
   PlayerCommand(Command::StartPlayback);
-  EXPECT_EQ(sound::musicPlayer.state.row, rowAfterStart) << "a second start reads no row";
-  EXPECT_EQ(sound::dmaRing[0], 0) << "and renders nothing";
+  EXPECT_EQ(sound::commandState.musicPlayer.state.row, rowAfterStart)
+      << "a second start reads no row";
+  EXPECT_EQ(sound::sbOutputState.dmaRing[0], 0) << "and renders nothing";
 
   PlayerCommand(Command::StopPlayback);
-  EXPECT_FALSE(sound::musicPlayer.state.playerFlags & player::playing);
+  EXPECT_FALSE(sound::commandState.musicPlayer.state.playerFlags & player::playing);
   EXPECT_EQ(platform::getIrqVector(7), biosHandler);
   EXPECT_EQ(platform::getRealModeVector(0x0F), realModeVector);
   EXPECT_FALSE(m.t.machine.sbDsp.transferring());
@@ -159,12 +162,12 @@ TEST(PlayerCommand, GetPositionCountsOrdersAndRows) {
 TEST(PlayerCommand, SetAmplificationRebuildsTheClipTable) {
   SoundMachine m;
   ASSERT_TRUE(m.init());
-  EXPECT_EQ(sound::ClipTable[8], 0);
+  EXPECT_EQ(sound::mixerState.ClipTable[8], 0);
   sound::CommandArguments a;
   a.amplification = 16;
   EXPECT_TRUE(PlayerCommand(Command::SetAmplification, a).success);
-  EXPECT_EQ(sound::musicPlayer.state.amplification, 16);
-  EXPECT_EQ(sound::ClipTable[8], 1) << "16 maps the whole range linearly";
+  EXPECT_EQ(sound::commandState.musicPlayer.state.amplification, 16);
+  EXPECT_EQ(sound::mixerState.ClipTable[8], 1) << "16 maps the whole range linearly";
 }
 
 }  // namespace

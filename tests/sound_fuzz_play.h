@@ -48,7 +48,7 @@ inline Played playImage(std::span<const uint8_t> data, bool stereo) {
                        std::any_of(ring.begin(), ring.end(), [](uint8_t b) { return b != 0x80; });
     }
   }
-  sound::resetMixer();
+  sound::mixerState = {};
   return played;
 }
 

@@ -69,10 +69,10 @@ TEST(GusOutput, UploadAddressesAndVoiceModes) {
   ASSERT_TRUE(m.load(b));
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    EXPECT_EQ(sound::gusInstruments.sampleStart[i], c.start) << c.name;
-    EXPECT_EQ(sound::gusInstruments.loopStart[i], c.loopStart) << c.name;
-    EXPECT_EQ(sound::gusInstruments.sampleEnd[i], c.end) << c.name;
-    EXPECT_EQ(sound::gusInstruments.voiceMode[i], c.mode) << c.name;
+    EXPECT_EQ(sound::gusState.gusInstruments.sampleStart[i], c.start) << c.name;
+    EXPECT_EQ(sound::gusState.gusInstruments.loopStart[i], c.loopStart) << c.name;
+    EXPECT_EQ(sound::gusState.gusInstruments.sampleEnd[i], c.end) << c.name;
+    EXPECT_EQ(sound::gusState.gusInstruments.voiceMode[i], c.mode) << c.name;
   }
   // The bytes, made signed, and the continuation after the sample.
   const platform::Gf1& gf1 = m.t.machine.gf1;
@@ -175,7 +175,7 @@ TEST(GusOutput, InitAndLoadLeaveTheCardSilentWithItsPans) {
   ModuleBuilder b = sound_test::sawModule();
   b.channelSettings[6] = 9;  // right, but voice 6 gets the middle
   ASSERT_TRUE(initGus(m));
-  EXPECT_EQ(sound::irqRoutine, sound::gusInterrupt);
+  EXPECT_EQ(sound::commandState.irqRoutine, sound::gusInterrupt);
   ASSERT_TRUE(m.load(b));
   const platform::Gf1& gf1 = m.t.machine.gf1;
   EXPECT_EQ(gf1.nextTimerNs(), INT64_MAX) << "timer stopped";

@@ -26,7 +26,7 @@ struct Mixer {
     p.state.samplesPerTick = 100000;  // no tick unless a case asks for one
     p.state.samplesToTick = 100000;
   }
-  ~Mixer() { sound::resetMixer(); }
+  ~Mixer() { sound::mixerState = {}; }
 
   // Channel c plays `sample` from its start at a step of stepInt.stepFrac.
   ChannelState& play(int c, const std::vector<uint8_t>& sample, uint32_t stepInt,
@@ -44,9 +44,9 @@ struct Mixer {
 
   // The accumulator after mixing n frames of every channel.
   std::vector<uint16_t> mix(uint32_t n) {
-    std::fill_n(sound::mixAccumulator, sound::MixAccumulatorWords, sound::MixSilence);
+    std::fill_n(sound::mixerState.mixAccumulator, sound::MixAccumulatorWords, sound::MixSilence);
     sound::mixChannels(p, 0, n);
-    return {sound::mixAccumulator, sound::mixAccumulator + n};
+    return {sound::mixerState.mixAccumulator, sound::mixerState.mixAccumulator + n};
   }
 
   std::vector<uint8_t> render(uint32_t bytes) {
@@ -85,7 +85,7 @@ TEST(MixTables, ClipTableSlopeFollowsAmplification) {
   };
   for (const Case& c : cases) {
     Mixer m(false, c.amplification);
-    EXPECT_EQ(sound::ClipTable[c.index], c.value)
+    EXPECT_EQ(sound::mixerState.ClipTable[c.index], c.value)
         << "amplification " << int{c.amplification} << ", index " << c.index;
   }
 }
@@ -98,7 +98,7 @@ TEST(MixTables, VolumeTableScalesAroundTheMiddle) {
                {32, 1, -63},  {32, 255, 63},  {1, 255, 1},  {1, 0, -2}, {63, 0, -126}};
   Mixer m;
   for (const Case& c : cases) {
-    EXPECT_EQ(sound::VolumeTable[c.row * 256 + c.column], c.value)
+    EXPECT_EQ(sound::mixerState.VolumeTable[c.row * 256 + c.column], c.value)
         << "row " << c.row << ", column " << c.column;
   }
 }

@@ -30,10 +30,12 @@ TEST(SbOutput, RingStaysInsideOneDmaPage) {
       ASSERT_NE(platform::allocLow(c.before), nullptr);
     }
     ASSERT_TRUE(m.init());
-    EXPECT_EQ(platform::nearToLinear(sound::dmaRing), c.ringPhysical) << "after " << c.before;
-    EXPECT_EQ(sound::dmaRingAddress, c.ringPhysical & 0xFFFF) << "after " << c.before;
-    EXPECT_EQ(sound::dmaRingPage, c.ringPhysical >> 16) << "after " << c.before;
-    for (uint32_t i = 0; i < sound::RingBytes; ++i) ASSERT_EQ(sound::dmaRing[i], 0x80);
+    EXPECT_EQ(platform::nearToLinear(sound::sbOutputState.dmaRing), c.ringPhysical)
+        << "after " << c.before;
+    EXPECT_EQ(sound::sbOutputState.dmaRingAddress, c.ringPhysical & 0xFFFF) << "after " << c.before;
+    EXPECT_EQ(sound::sbOutputState.dmaRingPage, c.ringPhysical >> 16) << "after " << c.before;
+    for (uint32_t i = 0; i < sound::RingBytes; ++i)
+      ASSERT_EQ(sound::sbOutputState.dmaRing[i], 0x80);
   }
 }
 
@@ -56,9 +58,9 @@ TEST(SbOutput, StartSequenceByDeviceKind) {
     const auto& dma = m.t.machine.dma.channel(1);
     EXPECT_EQ(dma.mode, 0x59) << name;
     EXPECT_FALSE(dma.masked) << name;
-    EXPECT_EQ(dma.baseAddress, sound::dmaRingAddress) << name;
+    EXPECT_EQ(dma.baseAddress, sound::sbOutputState.dmaRingAddress) << name;
     EXPECT_EQ(dma.baseCount, 0x0FFF) << name;
-    EXPECT_EQ(dma.page, sound::dmaRingPage) << name;
+    EXPECT_EQ(dma.page, sound::sbOutputState.dmaRingPage) << name;
     PlayerCommand(Command::StopPlayback);
   }
 }
@@ -87,14 +89,14 @@ TEST(SbOutput, RefillRendersWhatTheDmaHasPlayed) {
       uint8_t byte;
       ASSERT_TRUE(m.t.machine.dma.transferToDevice(1, byte));
     }
-    std::fill_n(sound::dmaRing, sound::RingBytes, uint8_t{0});
-    sound::ringPosition = c.ringPosition;
+    std::fill_n(sound::sbOutputState.dmaRing, sound::RingBytes, uint8_t{0});
+    sound::sbOutputState.ringPosition = c.ringPosition;
     PlayerCommand(Command::PollOutput);
-    EXPECT_EQ(sound::ringPosition, c.positionAfter) << c.name;
+    EXPECT_EQ(sound::sbOutputState.ringPosition, c.positionAfter) << c.name;
     for (uint32_t i = 0; i < sound::RingBytes; ++i) {
       const bool rendered =
           (i >= c.ringPosition && i < c.firstEnd) || (c.firstEnd == 4096 && i < c.secondEnd);
-      ASSERT_EQ(sound::dmaRing[i] != 0, rendered) << c.name << ", ring byte " << i;
+      ASSERT_EQ(sound::sbOutputState.dmaRing[i] != 0, rendered) << c.name << ", ring byte " << i;
     }
     PlayerCommand(Command::StopPlayback);
   }
@@ -104,11 +106,11 @@ TEST(SbOutput, PollIsIdleWhenNotPlaying) {
   SoundMachine m;
   ASSERT_TRUE(m.init());
   ASSERT_TRUE(m.load(sound_test::sawModule()));
-  std::fill_n(sound::dmaRing, sound::RingBytes, uint8_t{0});
+  std::fill_n(sound::sbOutputState.dmaRing, sound::RingBytes, uint8_t{0});
   m.t.machine.memory.at(0)[0] = 0;
   PlayerCommand(Command::PollOutput);
-  EXPECT_EQ(sound::dmaRing[0], 0);
-  EXPECT_EQ(sound::musicPlayer.state.row, 0);
+  EXPECT_EQ(sound::sbOutputState.dmaRing[0], 0);
+  EXPECT_EQ(sound::commandState.musicPlayer.state.row, 0);
 }
 
 // Music ticks are counted in output frames: after t seconds of machine time
@@ -134,9 +136,9 @@ TEST(SbOutput, MusicKeepsTimeWithTheDsp) {
     PlayerCommand(Command::StartPlayback);
     m.startPollingTick();
     const uint32_t countdown = 255;  // the first row's ticks, the whole ring's among them
-    const uint32_t perTick = sound::musicPlayer.state.samplesPerTick;
+    const uint32_t perTick = sound::commandState.musicPlayer.state.samplesPerTick;
     m.runFor(2'000'000'000);
-    const uint32_t ticks = countdown - sound::musicPlayer.state.tickCountdown;
+    const uint32_t ticks = countdown - sound::commandState.musicPlayer.state.tickCountdown;
     const uint32_t rendered = 2 * c.framesPerSecond + c.ringFrames;
     const uint32_t pollFrames = c.framesPerSecond / 35 + 2;
     EXPECT_LE(ticks, rendered / perTick) << c.name;

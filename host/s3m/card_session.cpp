@@ -42,8 +42,7 @@ std::unique_ptr<CardSession> CardSession::open(Card card, std::vector<uint8_t>& 
   config.extendedPoolBytes = 1 << 20;
   std::unique_ptr<CardSession> session(new CardSession(card, config));
   platform::Machine& m = session->machine_;
-  m.sbDsp.setSink(sink);
-  m.gf1.setSink(sink);
+  m.setAudioSink(sink);
   sound::resetSoundState();
   sound::CommandArguments arguments;
   arguments.deviceByte = deviceByte(card);
@@ -70,8 +69,7 @@ std::unique_ptr<CardSession> CardSession::open(Card card, std::vector<uint8_t>& 
 
 CardSession::~CardSession() {
   if (playing_) sound::PlayerCommand(sound::Command::StopPlayback);
-  machine_.sbDsp.setSink(nullptr);
-  machine_.gf1.setSink(nullptr);
+  machine_.setAudioSink(nullptr);
   sound::resetSoundState();
 }
 
@@ -79,20 +77,20 @@ void CardSession::runUntil(int64_t timeNs) {
   while (nowNs() < timeNs) {
     machine_.runUntil(std::min(timeNs, nowNs() + RefillStepNs));
     if (card_ == Card::Gus) continue;
-    const uint32_t before = sound::ringPosition;
+    const uint32_t before = sound::sbOutputState.ringPosition;
     sound::PlayerCommand(sound::Command::PollOutput);
-    mixedBytes_ += (sound::ringPosition - before) % sound::RingBytes;
+    mixedBytes_ += (sound::sbOutputState.ringPosition - before) % sound::RingBytes;
   }
 }
 
 player::Player& CardSession::player() {
-  return sound::musicPlayer;
+  return sound::commandState.musicPlayer;
 }
 
 TickClock CardSession::tickClock() const {
-  const player::PlayerState& s = sound::musicPlayer.state;
+  const player::PlayerState& s = sound::commandState.musicPlayer.state;
   if (card_ == Card::Gus) {
-    return TickClock::gusAt(machine_.gf1.nextTimerNs(), sound::gusHalfTick == 1,
+    return TickClock::gusAt(machine_.gf1.nextTimerNs(), sound::gusState.gusHalfTick == 1,
                             sound::gusTimer1Count(s.tickHz));
   }
   const int64_t frameBytes = card_ == Card::SoundBlasterPro ? 2 : 1;

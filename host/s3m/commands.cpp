@@ -154,7 +154,7 @@ int traceCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   for (uint32_t tick = 1; tick <= *o.ticks; ++tick) {
     for (uint32_t done = 0; done < p.state.samplesToTick;) {
       const uint32_t n = std::min(p.state.samplesToTick - done, sound::MixAccumulatorWords);
-      std::fill_n(sound::mixAccumulator, n, sound::MixSilence);
+      std::fill_n(sound::mixerState.mixAccumulator, n, sound::MixSilence);
       sound::mixChannels(p, 0, n);
       done += n;
     }

@@ -92,8 +92,9 @@ EMSCRIPTEN_KEEPALIVE const char* tuvrikStats() {
                 static_cast<long long>(playing->frontend().passesShown()),
                 static_cast<long long>(playing->frontend().presents()),
                 static_cast<long long>(playing->frontend().turns()),
-                static_cast<double>(playing->machine().clock().nowNs()) / 1e6, show::tickCounter,
-                playing->audio().rateHz(), static_cast<long long>(playing->audio().framesMade()));
+                static_cast<double>(playing->machine().clock().nowNs()) / 1e6,
+                show::tickTimerState.tickCounter, playing->audio().rateHz(),
+                static_cast<long long>(playing->audio().framesMade()));
   answer = buffer;
   return answer.c_str();
 }

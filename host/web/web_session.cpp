@@ -38,7 +38,7 @@ class SnapshotAtTick final : public platform::MachineObserver {
   void onTimePoint(platform::TimePoint point) override {
     // As the headless frontend's snapshots: the first frame shown at or
     // after the tick.
-    if (point != platform::TimePoint::PassEnd || show::tickCounter < tick_) return;
+    if (point != platform::TimePoint::PassEnd || show::tickTimerState.tickCounter < tick_) return;
     std::vector<uint32_t> pixels(platform::Vga::Width * platform::Vga::Height);
     machine_.vga.renderRgb(pixels.data());
     rgba.resize(4 * pixels.size());
@@ -101,7 +101,7 @@ class PassTimer final : public platform::MachineObserver {
       times[routine_].push_back(ms);
     }
     // The routine the next pass will call, as the ticks of this pass end left it.
-    routine_ = show::currentFrameRoutine;
+    routine_ = show::cueState.currentFrameRoutine;
     passStart_ = Clock::now();
   }
   double startMs = -1;
@@ -159,8 +159,7 @@ PageShow::PageShow(const std::string& sound, const std::string& contentDirectory
       frontend_(machine_, page, audio_, limits) {
   machine_.dos.setConsole(&console_);
   machine_.setObserver(&frontend_);
-  machine_.sbDsp.setSink(&audio_);
-  machine_.gf1.setSink(&audio_);
+  machine_.setAudioSink(&audio_);
 }
 
 int PageShow::run() {
