@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
     std::cout << host::helpText();
     return 0;
   }
+  if (parsed.options.listParts) {
+    std::cout << host::partList();
+    return 0;
+  }
   if (parsed.options.version) {
     std::cout << "tuvrik " << TUVRIK_VERSION << '\n';
     return 0;

@@ -44,6 +44,7 @@ std::string helpText() {
          "  --no-aspect             square pixels (320x200) instead of 4:3\n"
          "  --conventional-memory=KB  the machine's conventional memory pool (default 512)\n"
          "  --extended-memory=KB    the machine's extended memory pool (default 16384)\n"
+         "  --list-parts            list the show's parts: number, ticks, time, name\n"
          "  -h, --help              show this help\n"
          "  -v, --version           show the version\n"
          "\n"
@@ -74,6 +75,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if ((name == "--version" || name == "-v") && !hasValue) {
       o.version = true;
+    } else if (name == "--list-parts" && !hasValue) {
+      o.listParts = true;
     } else if (name == "--headless" && !hasValue) {
       o.headless = true;
     } else if (name == "--fullscreen" && !hasValue) {

@@ -32,6 +32,7 @@ struct Options {
   bool keepAspect = true;
   uint32_t conventionalMemoryKb = 512;
   uint32_t extendedMemoryKb = 16384;
+  bool listParts = false;
   bool help = false;
   bool version = false;
 };

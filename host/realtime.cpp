@@ -9,14 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "data/cue_timeline.h"
 #include "host/audio_device.h"
 #include "host/interrupt_signals.h"
 #include "host/png_writer.h"
 #include "host/run_controls.h"
 #include "platform/extender.h"
 #include "platform/vga.h"
-#include "show/tick_timer.h"
+#include "show/status.h"
 
 namespace host {
 
@@ -38,41 +37,6 @@ int64_t hostNowNs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-// What each run of the timeline shows, for the window's title.
-constexpr const char* PartNames[data::CueCount] = {"title",
-                                                   "title",
-                                                   "title",
-                                                   "animation",
-                                                   "pictures",
-                                                   "pictures",
-                                                   "pictures",
-                                                   "rotozoom and animation",
-                                                   "rotozoom and animation",
-                                                   "rotozoom and animation",
-                                                   "rotozoom and animation",
-                                                   "blackout",
-                                                   "words",
-                                                   "gear",
-                                                   "picture and animation",
-                                                   "tunnel",
-                                                   "tunnel",
-                                                   "sheared tunnel",
-                                                   "strobe",
-                                                   "flight and gear",
-                                                   "animation and text",
-                                                   "rotozoom over the tunnel",
-                                                   "rotozoom over the tunnel",
-                                                   "rotozoom and text",
-                                                   "rotozoom and text",
-                                                   "warped tunnel",
-                                                   "turning cog",
-                                                   "texts",
-                                                   "texts",
-                                                   "texts",
-                                                   "texts",
-                                                   "finale",
-                                                   "gear in the noise"};
 
 struct ScanCode {
   SDL_Scancode sdl;
@@ -188,15 +152,6 @@ uint16_t setOneScanCode(int sdlScancode) {
     if (code.sdl == sdlScancode) return code.set1;
   }
   return 0;
-}
-
-std::string partName(uint32_t tick) {
-  for (const data::CueRun& run : data::CueRuns) {
-    if (tick >= run.firstTick && tick <= run.lastTick) {
-      return PartNames[static_cast<size_t>(run.cue)];
-    }
-  }
-  return "the end";
 }
 
 int fittingScale(int scale, int width, int height, int usableWidth, int usableHeight) {
@@ -439,7 +394,7 @@ void RealtimeFrontend::waitWhilePaused() {
 
 void RealtimeFrontend::updateTitle() {
   std::string title = "Tuvrik";
-  if (machine_->vga.mode() == 0x13) title += " - " + partName(show::tickTimerState.tickCounter);
+  if (machine_->vga.mode() == 0x13) title += std::string(" - ") + show::showStatus().partName;
   if (paused_) title += " - paused";
   if (audio_ && audio_->muted()) {
     title += " - muted";

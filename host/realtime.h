@@ -91,8 +91,6 @@ class RealtimeFrontend final : public platform::MachineObserver {
 // The set-1 make code of an SDL scancode (with 0xE0 in the high byte for
 // extended keys); 0 for keys the PC keyboard has not.
 uint16_t setOneScanCode(int sdlScancode);
-// The part of the show on screen at `tick`, for the window's title.
-std::string partName(uint32_t tick);
 // The largest scale up to `scale` at which a width x height picture fits
 // the usable area.
 int fittingScale(int scale, int width, int height, int usableWidth, int usableHeight);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "show/tick_timer.h"
+
 namespace host {
 
 namespace {
 
-constexpr double TicksPerSecond = 35.0;
 // The line is rewritten at most this often.
 constexpr auto ShowEvery = std::chrono::milliseconds(250);
 // An estimate beyond this many wall seconds says nothing useful.
@@ -23,7 +24,7 @@ std::string formatRecordProgress(uint32_t tick, uint32_t endTick, double speed) 
   char part[64];
   std::snprintf(part, sizeof part, speed < 1.0 ? ", %.2fx real time" : ", %.1fx real time", speed);
   text += part;
-  const double leftSeconds = std::ceil((endTick - done) / TicksPerSecond / speed);
+  const double leftSeconds = std::ceil((endTick - done) / double{show::TicksPerSecond} / speed);
   if (leftSeconds < LongestEstimate) {
     const auto left = static_cast<long>(leftSeconds);
     std::snprintf(part, sizeof part, ", %ld:%02ld left", left / 60, left % 60);

@@ -10,6 +10,7 @@
 #include "host/png_writer.h"
 #include "host/video_recorder.h"
 #include "platform/machine.h"
+#include "show/status.h"
 #include "show/tick_timer.h"
 
 namespace host {
@@ -19,7 +20,7 @@ RunControls::RunControls(std::vector<SnapshotRequest> snapshots, std::optional<u
 
 void RunControls::frameShown(platform::Machine& machine) {
   timePassed(machine);
-  const uint32_t tick = show::tickTimerState.tickCounter;
+  const uint32_t tick = show::showStatus().tick;
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->tick > tick) {
       ++it;
@@ -45,7 +46,7 @@ void RunControls::programEnded(platform::Machine& machine) {
 
 void RunControls::timePassed(platform::Machine& machine) {
   if (video_) video_->capture(machine);
-  const bool escapeDue = escapeAt_ && show::tickTimerState.tickCounter >= *escapeAt_;
+  const bool escapeDue = escapeAt_ && show::showStatus().tick >= *escapeAt_;
   // Ctrl+C or SIGTERM during the show ends it as Escape does: fade, digits.
   if ((escapeDue || interruptSignal() != 0) &&
       machine.keyboard.data() != platform::Keyboard::EscapeMake) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "data/cue_timeline.h"
 #include "host/audio_device.h"
 #include "host/headless.h"
 #include "host/interrupt_signals.h"
@@ -78,6 +79,20 @@ platform::MachineConfig machineConfig(const Options& options, const std::string&
 #endif
   config.files.aliases["TUVRIK.EXE"] = executablePath;
   return config;
+}
+
+std::string partList() {
+  std::string list = "part  ticks      time  name\n";
+  for (size_t i = 0; i < data::CueRuns.size(); ++i) {
+    const data::CueRun& run = data::CueRuns[i];
+    const unsigned seconds = run.firstTick / show::TicksPerSecond;
+    char line[96];
+    std::snprintf(line, sizeof line, "%4zu  %-9s  %u:%02u  %s\n", i + 1,
+                  (std::to_string(run.firstTick) + "-" + std::to_string(run.lastTick)).c_str(),
+                  seconds / 60, seconds % 60, run.name);
+    list += line;
+  }
+  return list;
 }
 
 int runShow(const Options& options, const std::string& executablePath, char** environment) {

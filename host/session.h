@@ -18,6 +18,10 @@ platform::MachineConfig machineConfig(const Options& options, const std::string&
 // none on this machine.
 std::string soundKeys(const std::string& sound, const platform::MachineConfig& config);
 
+// The show's parts, one a line: number, first and last tick, the time of
+// the first tick (m:ss) and the name.
+std::string partList();
+
 // Runs the show; returns the process's exit status.
 int runShow(const Options& options, const std::string& executablePath, char** environment);
 

@@ -15,7 +15,7 @@
 #include "host/options.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
-#include "show/tick_timer.h"
+#include "show/status.h"
 
 extern char** environ;
 
@@ -190,7 +190,7 @@ void VideoRecorder::capture(const platform::Machine& machine) {
       return;
     }
   }
-  if (progress_) progress_->update(show::tickTimerState.tickCounter, now);
+  if (progress_) progress_->update(show::showStatus().tick, now);
 }
 
 bool VideoRecorder::finish(const std::string& wavPath, bool hasSound, std::string& error) {

@@ -31,6 +31,13 @@ void setTempo(Player& p, uint8_t channel, uint8_t param);
 // Indexed by effect number 0..20 (none, A..T); U..Z have no row action.
 extern const std::array<RowHandler, 21> RowEffectTable;
 
+// The S commands' row actions, by the parameter's high nibble, with its low
+// nibble y; null where the command has none.
+using SpecialRowHandler = void (*)(Player& p, uint8_t channel, uint8_t y);
+void patternLoopSetup(Player& p, uint8_t channel, uint8_t y);  // SB
+void noteDelaySetup(Player& p, uint8_t channel, uint8_t y);    // SD
+extern const std::array<SpecialRowHandler, 16> SpecialRowTable;
+
 // Tick actions: run on every tick of the row, or from its second tick on.
 struct TickAction {
   void (*run)(Player& p, uint8_t channel);
@@ -48,6 +55,20 @@ void specialTick(Player& p, uint8_t channel);
 
 // Indexed by effect number 0..25; Z and anything above have no tick action.
 extern const std::array<TickAction, 26> TickEffectTable;
+
+// The S commands' tick actions, by the parameter's high nibble, with its low
+// nibble y; null where the command has none.
+using SpecialTickAction = void (*)(Player& p, uint8_t channel, int y);
+void noteCut(Player& p, uint8_t channel, int y);       // SC
+void noteDelay(Player& p, uint8_t channel, int y);     // SD
+void patternDelay(Player& p, uint8_t channel, int y);  // SE
+extern const std::array<SpecialTickAction, 16> SpecialTickTable;
+
+// Whether the player does anything for effect number `effect` (1 = A ..
+// 26 = Z) on a row or a tick, and for the S command with high nibble `x`:
+// read from the dispatch tables above.
+bool actsOnEffect(uint8_t effect);
+bool actsOnSpecial(uint8_t x);
 
 // The tick actions of the current row's effects on the played channels.
 void runTickEffects(Player& p);

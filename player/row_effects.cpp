@@ -61,25 +61,50 @@ void retrigSetup(Player& p, uint8_t channel, uint8_t) {
   ch.retrigCount = ch.effectParam & 0x0F;
 }
 
-void specialSetup(Player& p, uint8_t channel, uint8_t param) {
-  ChannelState& ch = p.channels[channel];
+void patternLoopSetup(Player& p, uint8_t, uint8_t y) {
   PlayerState& s = p.state;
-  const uint8_t x = param >> 4;
-  const uint8_t y = param & 0x0F;
-  if (x == 0xD) {
-    // Note delay: neither output starts the note on this row.
-    ch.sounding = 0;
-    ch.voiceUpdate &= ~(updateStart | updateVolume | updateStop);
-  } else if (x == 0xB && y == 0) {
+  if (y == 0) {
     s.loopRowPos = s.patternPos;
     s.loopRow = s.row;
     s.loopFlags |= loopStartSet;
-  } else if (x == 0xB && (s.loopFlags & loopStartSet) == loopStartSet) {
+  } else if ((s.loopFlags & loopStartSet) == loopStartSet) {
     s.loopFlags |= loopJumpRequested;
     if (!(s.loopFlags & loopCountRunning)) {
       s.loopCount = y + 1;
       s.loopFlags |= loopCountRunning;
     }
+  }
+}
+
+void noteDelaySetup(Player& p, uint8_t channel, uint8_t) {
+  // Neither output starts the note on this row.
+  ChannelState& ch = p.channels[channel];
+  ch.sounding = 0;
+  ch.voiceUpdate &= ~(updateStart | updateVolume | updateStop);
+}
+
+const std::array<SpecialRowHandler, 16> SpecialRowTable = {
+    nullptr,           // S0
+    nullptr,           // S1
+    nullptr,           // S2
+    nullptr,           // S3
+    nullptr,           // S4
+    nullptr,           // S5
+    nullptr,           // S6
+    nullptr,           // S7
+    nullptr,           // S8
+    nullptr,           // S9
+    nullptr,           // SA
+    patternLoopSetup,  // SB
+    nullptr,           // SC: ticks only
+    noteDelaySetup,    // SD
+    nullptr,           // SE: ticks only
+    nullptr,           // SF
+};
+
+void specialSetup(Player& p, uint8_t channel, uint8_t param) {
+  if (const SpecialRowHandler handler = SpecialRowTable[param >> 4]) {
+    handler(p, channel, param & 0x0F);
   }
 }
 

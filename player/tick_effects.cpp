@@ -159,40 +159,74 @@ void retrigger(Player& p, uint8_t channel) {
   }
 }
 
-void specialTick(Player& p, uint8_t channel) {
+void noteCut(Player& p, uint8_t channel, int y) {
+  // On tick y.
   ChannelState& ch = p.channels[channel];
-  const uint8_t x = ch.effectParam >> 4;
-  const int y = ch.effectParam & 0x0F;
-  switch (x) {
-    case 0xC:  // note cut on tick y
-      if (y - 1 > 0) {
-        ch.effectParam = static_cast<uint8_t>(0xC0 + (y - 1));
-        return;
-      }
-      ch.effect = 0;
-      ch.sounding = 0;
-      if (onGus(p)) p.output->gusSetVolume(channel, GusCutLevel);
-      return;
-    case 0xD:  // note delay: the held-back note starts on tick y
-      if (y - 1 > 0) {
-        ch.effectParam = static_cast<uint8_t>(0xD0 + (y - 1));
-        return;
-      }
-      ch.effect = 0;
-      ch.sounding = 1;
-      if (onGus(p)) {
-        p.output->gusStopVoice(channel);
-        p.output->gusSetPeriod(channel, ch.period);
-        restartVoice(p, channel);
-      }
-      return;
-    case 0xE:  // pattern delay: tickCountdown is still speed on the first tick
-      p.state.tickCountdown *= y + 1u;
-      ch.effect = 0;
-      return;
-    default:
-      return;
+  if (y - 1 > 0) {
+    ch.effectParam = static_cast<uint8_t>(0xC0 + (y - 1));
+    return;
   }
+  ch.effect = 0;
+  ch.sounding = 0;
+  if (onGus(p)) p.output->gusSetVolume(channel, GusCutLevel);
+}
+
+void noteDelay(Player& p, uint8_t channel, int y) {
+  // The held-back note starts on tick y.
+  ChannelState& ch = p.channels[channel];
+  if (y - 1 > 0) {
+    ch.effectParam = static_cast<uint8_t>(0xD0 + (y - 1));
+    return;
+  }
+  ch.effect = 0;
+  ch.sounding = 1;
+  if (onGus(p)) {
+    p.output->gusStopVoice(channel);
+    p.output->gusSetPeriod(channel, ch.period);
+    restartVoice(p, channel);
+  }
+}
+
+void patternDelay(Player& p, uint8_t channel, int y) {
+  // tickCountdown is still speed on the first tick.
+  p.state.tickCountdown *= y + 1u;
+  p.channels[channel].effect = 0;
+}
+
+const std::array<SpecialTickAction, 16> SpecialTickTable = {
+    nullptr,       // S0
+    nullptr,       // S1
+    nullptr,       // S2
+    nullptr,       // S3
+    nullptr,       // S4
+    nullptr,       // S5
+    nullptr,       // S6
+    nullptr,       // S7
+    nullptr,       // S8
+    nullptr,       // S9
+    nullptr,       // SA
+    nullptr,       // SB: the row only
+    noteCut,       // SC
+    noteDelay,     // SD
+    patternDelay,  // SE
+    nullptr,       // SF
+};
+
+void specialTick(Player& p, uint8_t channel) {
+  const uint8_t param = p.channels[channel].effectParam;
+  if (const SpecialTickAction action = SpecialTickTable[param >> 4]) {
+    action(p, channel, param & 0x0F);
+  }
+}
+
+bool actsOnEffect(uint8_t effect) {
+  const bool onRow = effect < RowEffectTable.size() && RowEffectTable[effect] != rowNothing;
+  const bool onTicks = effect < TickEffectTable.size() && TickEffectTable[effect].run != nullptr;
+  return effect != 0 && (onRow || onTicks);
+}
+
+bool actsOnSpecial(uint8_t x) {
+  return x < 16 && (SpecialRowTable[x] != nullptr || SpecialTickTable[x] != nullptr);
 }
 
 const std::array<TickAction, 26> TickEffectTable = {{

@@ -2,8 +2,8 @@
 # Prints one SHA-256 per piece of the whole show's output, so that a change
 # that should not alter a single byte (a faster pass, a fused loop) can be
 # checked by comparing this list before and after it:
-#   - the screen at two ticks of every run of the cue timeline (four ticks
-#     after the run starts and its middle), read from data/cue_timeline.h;
+#   - the screen at two ticks of every part of the show (four ticks after
+#     the part starts and its middle), as tuvrik --list-parts gives them;
 #   - the text printed at the end of the run;
 #   - the WAV of the whole show on the Sound Blaster, the Sound Blaster Pro
 #     (stereo mixing) and the Gravis Ultrasound.
@@ -14,26 +14,26 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tuvrik="$(realpath "${1:-$root/build/tuvrik}")"
-timeline="$root/data/cue_timeline.h"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# "{first, last, Cue::Name}," lines of the timeline.
-mapfile -t runs < <(sed -n 's/^ *{\([0-9]*\), *\([0-9]*\), *Cue::\([A-Za-z0-9]*\)},.*/\1 \2 \3/p' \
-  "$timeline")
-if ((${#runs[@]} == 0)); then
-  echo "no cue runs found in $timeline" >&2
+# "part first-last m:ss name" lines, after a heading.
+mapfile -t parts < <("$tuvrik" --list-parts | tail -n +2)
+if ((${#parts[@]} == 0)); then
+  echo "$tuvrik --list-parts listed no parts" >&2
   exit 1
 fi
 
 names=()
 args=()
-for run in "${runs[@]}"; do
-  read -r first last name <<<"$run"
+for part in "${parts[@]}"; do
+  read -r number ticks _ _ <<<"$part"
+  first=${ticks%-*}
+  last=${ticks#*-}
   early=$((first + 4 <= last ? first + 4 : first))
   middle=$(((first + last) / 2))
   for tick in "$early" "$middle"; do
-    file="$(printf '%04d-%s.png' "$tick" "$name")"
+    file="$(printf '%04d-part%02d.png' "$tick" "$number")"
     names+=("$file")
     args+=("--snapshot=$tick:$work/$file")
   done

@@ -265,4 +265,11 @@ void frameGearNoise() {
   dimOverlayImage();
 }
 
+const char* frameRoutineName(FrameRoutine routine) {
+  for (const NamedFrameRoutine& named : FrameRoutines) {
+    if (named.routine == routine) return named.name;
+  }
+  return "another routine";
+}
+
 }  // namespace show

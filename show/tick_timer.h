@@ -12,6 +12,7 @@
 namespace show {
 
 inline constexpr uint16_t tickDivisor = 34091;  // 1,193,182 Hz / 34091 = 35.0 Hz
+inline constexpr uint32_t TicksPerSecond = 35;
 inline constexpr uint32_t ShowLengthTicks = 6100;
 
 struct TickTimerState {

@@ -234,24 +234,6 @@ TEST(Keys, SetOneScanCodesOfTheKeysTheShowReads) {
   for (const Case& c : cases) EXPECT_EQ(host::setOneScanCode(c.sdl), c.set1) << c.sdl;
 }
 
-TEST(Window, TitleNamesThePartOnScreen) {
-  // Ticks from the show's timeline: its first tick, part changes, the end.
-  struct Case {
-    uint32_t tick;
-    const char* part;
-  } cases[] = {{0, "title"},
-               {365, "title"},
-               {366, "animation"},
-               {1461, "blackout"},
-               {1505, "words"},
-               {3151, "strobe"},
-               {5648, "finale"},
-               {6049, "gear in the noise"},
-               {6101, "gear in the noise"},
-               {6102, "the end"}};
-  for (const Case& c : cases) EXPECT_EQ(host::partName(c.tick), c.part) << "tick " << c.tick;
-}
-
 TEST(Window, FitsTheDesktopByWholeScales) {
   struct Case {
     int scale, usableWidth, usableHeight, expected;

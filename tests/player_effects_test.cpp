@@ -509,4 +509,26 @@ TEST(RowEffects, EffectParamIsSharedByAllEffects) {
   EXPECT_EQ(h.ch(0).effect, fx('Q'));
 }
 
+TEST(EffectTables, WhatThePlayerActsOn) {
+  // A row action, a tick action or both: A, B, C, D, E, F, G, H, J, K, L, O,
+  // Q, S and T. I, M, N, P, R and U..Z do nothing at all.
+  const std::string actedOn = "ABCDEFGHJKLOQST";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    EXPECT_EQ(player::actsOnEffect(fx(letter)), actedOn.find(letter) != std::string::npos)
+        << letter;
+  }
+  EXPECT_FALSE(player::actsOnEffect(0)) << "no effect";
+  EXPECT_FALSE(player::actsOnEffect(27)) << "beyond Z";
+  EXPECT_FALSE(player::actsOnEffect(255));
+  // S: SB pattern loop and SD note delay on the row; SC note cut, SD and SE
+  // pattern delay on the ticks.
+  const std::string specials = "BCDE";
+  for (uint8_t x = 0; x < 16; ++x) {
+    EXPECT_EQ(player::actsOnSpecial(x), specials.find("0123456789ABCDEF"[x]) != std::string::npos)
+        << "S"
+        << "0123456789ABCDEF"[x];
+  }
+  EXPECT_FALSE(player::actsOnSpecial(16));
+}
+
 }  // namespace

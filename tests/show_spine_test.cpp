@@ -15,6 +15,7 @@
 #include "show/cue_handlers.h"
 #include "show/frame_routines.h"
 #include "show/program.h"
+#include "show/status.h"
 #include "show/tick_timer.h"
 #include "test_machine.h"
 
@@ -60,6 +61,34 @@ TEST(CueTimeline, BoundariesAsTheShowIsTimed) {
       {3190, show::cueSequenceGear},  {5893, show::cueFinale},   {5894, show::cueGearNoise},
       {6049, show::cueGearNoise}};
   for (const Case& c : cases) EXPECT_EQ(show::CueTimeline[c.tick], c.handler) << "tick " << c.tick;
+}
+
+TEST(ShowStatus, NamesThePartOnScreenAtEveryTick) {
+  // Ticks from the show's timeline: its first tick, part changes, the end.
+  struct Case {
+    uint32_t tick;
+    int part;
+    const char* name;
+  } cases[] = {{0, 0, "title"},
+               {365, 2, "title"},
+               {366, 3, "animation"},
+               {1461, 11, "blackout"},
+               {1505, 12, "words"},
+               {2067, 13, "gear"},
+               {3151, 18, "strobe"},
+               {5648, 31, "finale"},
+               {6049, 32, "gear in the noise"},
+               {6101, 32, "gear in the noise"},
+               {6102, -1, "the end"}};
+  TestMachine t;
+  for (const Case& c : cases) {
+    show::tickTimerState.tickCounter = c.tick;
+    const show::ShowStatus status = show::showStatus();
+    EXPECT_EQ(status.tick, c.tick);
+    EXPECT_EQ(status.part, c.part) << "tick " << c.tick;
+    EXPECT_STREQ(status.partName, c.name) << "tick " << c.tick;
+    EXPECT_STREQ(status.routineName, "frameTitle") << "before the first cue";
+  }
 }
 
 TEST(TickTimer, StartProgramsThirtyFiveHertzAndStopRestoresTheDosRate) {

@@ -15,6 +15,7 @@
 #include "host/s3m/card_session.h"
 #include "host/version.h"
 #include "host/wav_writer.h"
+#include "player/effects.h"
 #include "player/module.h"
 #include "player/sequencer.h"
 #include "sound/mixer.h"
@@ -22,10 +23,6 @@
 namespace s3m {
 
 namespace {
-
-// The effects the player acts on, and the S commands among them.
-constexpr std::string_view ActedOn = "ABCDEFGHJKLOQST";
-constexpr std::string_view ActedOnS = "BCDE";
 
 bool loadOrSay(const std::string& path, ModuleFile& m, std::ostream& err) {
   std::string error;
@@ -310,7 +307,7 @@ int infoCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
         for (const auto& [x, n] : use.specials) {
           const char nibble = "0123456789ABCDEF"[x];
           s << " S" << nibble << 'x';
-          if (ActedOnS.find(nibble) == std::string_view::npos) {
+          if (!player::actsOnSpecial(x)) {
             s << '*';
             ignored += std::string(" S") + nibble + 'x';
           }
@@ -318,7 +315,7 @@ int infoCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
         continue;
       }
       s << ' ' << letter;
-      if (ActedOn.find(letter) == std::string_view::npos) {
+      if (!player::actsOnEffect(static_cast<uint8_t>(letter - 'A' + 1))) {
         s << '*';
         ignored += std::string(" ") + letter;
       }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/web/web_session.h"
-#include "show/tick_timer.h"
+#include "show/status.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ EMSCRIPTEN_KEEPALIVE const char* tuvrikStats() {
                 static_cast<long long>(playing->frontend().presents()),
                 static_cast<long long>(playing->frontend().turns()),
                 static_cast<double>(playing->machine().clock().nowNs()) / 1e6,
-                show::tickTimerState.tickCounter, playing->audio().rateHz(),
+                show::showStatus().tick, playing->audio().rateHz(),
                 static_cast<long long>(playing->audio().framesMade()));
   answer = buffer;
   return answer.c_str();

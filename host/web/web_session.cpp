@@ -8,10 +8,8 @@
 #include "host/session.h"
 #include "host/text_screen.h"
 #include "platform/extender.h"
-#include "show/cue_handlers.h"
-#include "show/frame_routines.h"
 #include "show/program.h"
-#include "show/tick_timer.h"
+#include "show/status.h"
 
 namespace host::web {
 
@@ -38,7 +36,7 @@ class SnapshotAtTick final : public platform::MachineObserver {
   void onTimePoint(platform::TimePoint point) override {
     // As the headless frontend's snapshots: the first frame shown at or
     // after the tick.
-    if (point != platform::TimePoint::PassEnd || show::tickTimerState.tickCounter < tick_) return;
+    if (point != platform::TimePoint::PassEnd || show::showStatus().tick < tick_) return;
     std::vector<uint32_t> pixels(platform::Vga::Width * platform::Vga::Height);
     machine_.vga.renderRgb(pixels.data());
     rgba.resize(4 * pixels.size());
@@ -51,41 +49,6 @@ class SnapshotAtTick final : public platform::MachineObserver {
   platform::Machine& machine_;
   uint32_t tick_;
 };
-
-struct NamedRoutine {
-  show::FrameRoutine routine;
-  const char* name;
-};
-constexpr NamedRoutine FrameRoutineNames[] = {
-    {show::frameTitle, "frameTitle"},
-    {show::frameAnimation, "frameAnimation"},
-    {show::framePictureFade, "framePictureFade"},
-    {show::frameRotoAnimTextA, "frameRotoAnimTextA"},
-    {show::frameRotoAnimTextB, "frameRotoAnimTextB"},
-    {show::frameNone, "frameNone"},
-    {show::frameRotoWords, "frameRotoWords"},
-    {show::frameRotoGear, "frameRotoGear"},
-    {show::framePictureAnim, "framePictureAnim"},
-    {show::frameMapPair, "frameMapPair"},
-    {show::frameMapShear, "frameMapShear"},
-    {show::frameStrobe, "frameStrobe"},
-    {show::frameSequenceGear, "frameSequenceGear"},
-    {show::frameAnimationText, "frameAnimationText"},
-    {show::frameRotoMapText, "frameRotoMapText"},
-    {show::frameRotoText, "frameRotoText"},
-    {show::frameMapWarp, "frameMapWarp"},
-    {show::framePictureCycle, "framePictureCycle"},
-    {show::frameRotoTextB, "frameRotoTextB"},
-    {show::frameFinale, "frameFinale"},
-    {show::frameGearNoise, "frameGearNoise"},
-};
-
-const char* routineName(show::FrameRoutine routine) {
-  for (const NamedRoutine& named : FrameRoutineNames) {
-    if (named.routine == routine) return named.name;
-  }
-  return "another routine";
-}
 
 class PassTimer final : public platform::MachineObserver {
  public:
@@ -101,15 +64,15 @@ class PassTimer final : public platform::MachineObserver {
       times[routine_].push_back(ms);
     }
     // The routine the next pass will call, as the ticks of this pass end left it.
-    routine_ = show::cueState.currentFrameRoutine;
+    routine_ = show::showStatus().routineName;
     passStart_ = Clock::now();
   }
   double startMs = -1;
-  std::map<show::FrameRoutine, std::vector<double>> times;
+  std::map<std::string, std::vector<double>> times;
 
  private:
   Clock::time_point passStart_;
-  show::FrameRoutine routine_ = show::frameTitle;
+  std::string routine_;
 };
 
 constexpr size_t PassesPerSample = 10;
@@ -204,7 +167,7 @@ ShowProfile profileShow(const std::string& sound, const std::string& contentDire
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   profile.startMs = timer.startMs;
   for (auto& [routine, ms] : timer.times) {
-    profile.routines.push_back(summarise(routineName(routine), ms));
+    profile.routines.push_back(summarise(routine.c_str(), ms));
   }
   std::sort(profile.routines.begin(), profile.routines.end(),
             [](const RoutineTime& a, const RoutineTime& b) { return a.bestTenMs > b.bestTenMs; });

@@ -1,0 +1,23 @@
+#pragma once
+// What a frontend may know of the running show, and nothing it could change:
+// the tick, the part on screen and the frame routine the main loop calls.
+// Frontends read the show through this view, never through its variables.
+
+#include <cstdint>
+
+namespace show {
+
+struct ShowStatus {
+  uint32_t tick = 0;
+  // The part whose run of the timeline holds the tick: its index into
+  // data::CueRuns and its name; -1 and "the end" past the timeline.
+  int part = -1;
+  const char* partName = "";
+  const char* routineName = "";
+};
+ShowStatus showStatus();
+
+// The index of the part whose run holds `tick`, or -1 past the timeline.
+int partAt(uint32_t tick);
+
+}  // namespace show
