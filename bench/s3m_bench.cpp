@@ -41,7 +41,7 @@ void realtimeCounter(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate);
 }
 
-void BM_S3mMinute(benchmark::State& state, s3m::Card card) {
+void BM_S3mMinute(benchmark::State& state, sound::Card card) {
   const std::vector<uint8_t> file = benchModule();
   const player::PreparedModule prepared = player::prepareModule(file);
   if (prepared.image.empty()) {
@@ -64,9 +64,9 @@ void BM_S3mMinute(benchmark::State& state, s3m::Card card) {
   state.counters["frames"] = static_cast<double>(sink.frames) /
                              static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
-BENCHMARK_CAPTURE(BM_S3mMinute, sb, s3m::Card::SoundBlaster)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_S3mMinute, sbpro, s3m::Card::SoundBlasterPro)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_S3mMinute, gus, s3m::Card::Gus)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_S3mMinute, sb, sound::Card::SoundBlaster)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_S3mMinute, sbpro, sound::Card::SoundBlasterPro)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_S3mMinute, gus, sound::Card::Gus)->Unit(benchmark::kMillisecond);
 
 void BM_S3mMinuteLibopenmpt(benchmark::State& state, int32_t rateHz, bool stereo) {
   const std::vector<uint8_t> module = benchModule();

@@ -194,6 +194,11 @@ void setTickTiming(Player& p) {
   s.tickCountdown = s.speed;
 }
 
+void startSong(Player& p) {
+  processRow(p);
+  setTickTiming(p);
+}
+
 void gusRowUpdate(Player& p) {
   if (!onGus(p)) return;
   VoiceOutput& out = *p.output;

@@ -22,6 +22,10 @@ void playerTick(Player& p);
 // row's tick count at speed.
 void setTickTiming(Player& p);
 
+// The start of a song, as StartPlayback begins it: the first row read and
+// the tick timing set.
+void startSong(Player& p);
+
 // Hand the row's voice requests to the GUS output.
 void gusRowUpdate(Player& p);
 

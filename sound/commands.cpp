@@ -85,8 +85,7 @@ CommandResult initDevice(const CommandArguments& a) {
 
 CommandResult startPlayback(const CommandArguments&) {
   if (isPlaying()) return {};
-  player::processRow(commandState.musicPlayer);
-  player::setTickTiming(commandState.musicPlayer);
+  player::startSong(commandState.musicPlayer);
   if (!onGravisUltrasound()) renderSpan(0, RingBytes);
   commandState.savedIrqHandler = platform::getIrqVector(commandState.soundIrq);
   platform::setIrqVector(commandState.soundIrq, commandState.irqRoutine);

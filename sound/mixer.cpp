@@ -142,6 +142,16 @@ void mixChannels(player::Player& p, uint32_t frame, uint32_t n) {
   }
 }
 
+void mixAndDiscard(player::Player& p, uint32_t frames) {
+  if (!mixerState.mixAccumulator || !mixerState.VolumeTable) return;
+  for (uint32_t done = 0; done < frames;) {
+    const uint32_t n = std::min(frames - done, MixAccumulatorWords);
+    std::fill_n(mixerState.mixAccumulator, n, MixSilence);
+    mixChannels(p, 0, n);
+    done += n;
+  }
+}
+
 void renderSpan(player::Player& p, uint8_t* out, uint32_t count) {
   count = std::min(count, MixAccumulatorWords) & ~3u;
   if (!mixerState.mixAccumulator || !mixerState.VolumeTable) {

@@ -46,6 +46,10 @@ void setUpMixLoop(bool stereo);
 // playerTick at every tick boundary inside the span.
 void renderSpan(player::Player& p, uint8_t* out, uint32_t count);
 
+// Mixes `frames` frames of the sounding channels and keeps none of them, as
+// renderSpan does between two ticks: the channels move on as if heard.
+void mixAndDiscard(player::Player& p, uint32_t frames);
+
 // Internal steps, exposed for the tests: mix n frames of every channel from
 // accumulator frame `frame` on; mix n <= 1024 frames of channel c, false
 // when the channel has ended.

@@ -20,6 +20,7 @@
 #include "player/sequencer.h"
 #include "player_test_module.h"
 #include "sound/mixer.h"
+#include "sound/song_length.h"
 
 namespace {
 
@@ -98,13 +99,13 @@ struct ParseCase {
   std::vector<std::string> args;
   const char* error;  // a part of the message, or nullptr when it parses
   s3m::Mode mode = s3m::Mode::Play;
-  s3m::Card card = s3m::Card::SoundBlaster;
+  sound::Card card = sound::Card::SoundBlaster;
   uint32_t loops = 1;
 };
 
 TEST(S3mOptions, CommandLinesParseOrSayWhatIsWrong) {
-  using s3m::Card;
   using s3m::Mode;
+  using sound::Card;
   const std::vector<ParseCase> cases = {
       {{"a.s3m", "b.s3m"}, nullptr},
       {{"a.s3m", "--card=gus"}, nullptr, Mode::Play, Card::Gus},
@@ -252,9 +253,9 @@ TEST(S3mSong, ASongEndsWhereItComesBackToAnOrderItPlayed) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> image = c.module.build().bytes;
     player::Player p;
-    ASSERT_TRUE(s3m::loadPlayer(image, s3m::Card::SoundBlaster, p));
-    const s3m::SongEnd end =
-        s3m::findSongEnd(p, s3m::Card::SoundBlaster, c.passes, s3m::SongLimitNs);
+    ASSERT_TRUE(sound::loadPlayer(image, sound::Card::SoundBlaster, p));
+    const sound::SongEnd end =
+        sound::findSongEnd(p, sound::Card::SoundBlaster, c.passes, s3m::SongLimitNs);
     EXPECT_TRUE(end.found);
     EXPECT_EQ(end.ticks, c.ticks);
   }
@@ -263,7 +264,7 @@ TEST(S3mSong, ASongEndsWhereItComesBackToAnOrderItPlayed) {
 TEST(S3mSong, TheEndFallsOnEachCardsOwnTicks) {
   std::vector<uint8_t> image = withRows({}).build().bytes;
   struct Case {
-    s3m::Card card;
+    sound::Card card;
     int64_t ns;
   };
   // 384 ticks at tempo 125, tickHz 50. Sound Blaster: 22222 / 50 = 444
@@ -271,15 +272,15 @@ TEST(S3mSong, TheEndFallsOnEachCardsOwnTicks) {
   // at 90 us. Gravis Ultrasound: q = 12500 / 100 = 125, an interrupt every
   // 126 x 80 us, the first tick on the first interrupt and then every second.
   const std::vector<Case> cases = {
-      {s3m::Card::SoundBlaster, 384LL * 444 * 45'000},
-      {s3m::Card::SoundBlasterPro, 384LL * 222 * 90'000},
-      {s3m::Card::Gus, 126LL * 80'000 + 383LL * 2 * 126 * 80'000},
+      {sound::Card::SoundBlaster, 384LL * 444 * 45'000},
+      {sound::Card::SoundBlasterPro, 384LL * 222 * 90'000},
+      {sound::Card::Gus, 126LL * 80'000 + 383LL * 2 * 126 * 80'000},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(s3m::cardName(c.card));
+    SCOPED_TRACE(sound::cardName(c.card));
     player::Player p;
-    ASSERT_TRUE(s3m::loadPlayer(image, c.card, p));
-    EXPECT_EQ(s3m::findSongEnd(p, c.card, 1, s3m::SongLimitNs).ns, c.ns);
+    ASSERT_TRUE(sound::loadPlayer(image, c.card, p));
+    EXPECT_EQ(sound::findSongEnd(p, c.card, 1, s3m::SongLimitNs).ns, c.ns);
   }
 }
 
@@ -290,8 +291,8 @@ TEST(S3mSong, TheEndFallsOnEachCardsOwnTicks) {
 std::vector<uint8_t> mixedDirectly(std::vector<uint8_t> image, bool stereo, size_t bytes) {
   std::vector<uint8_t> memory(sound::MixerMemoryBytes);
   player::Player p;
-  EXPECT_TRUE(
-      s3m::loadPlayer(image, stereo ? s3m::Card::SoundBlasterPro : s3m::Card::SoundBlaster, p));
+  EXPECT_TRUE(sound::loadPlayer(
+      image, stereo ? sound::Card::SoundBlasterPro : sound::Card::SoundBlaster, p));
   if (stereo) p.state.playerFlags |= player::stereo;
   sound::setUpMixerMemory(memory.data());
   sound::buildMixTables(p);
@@ -393,19 +394,19 @@ TEST(S3mRender, EveryTestModuleRendersThroughEveryCard) {
   for (const auto& entry : std::filesystem::directory_iterator(TestModules)) {
     if (entry.path().extension() != ".s3m") continue;
     std::vector<uint8_t> image = player::prepareModule(readFile(entry.path())).image;
-    for (const s3m::Card card : s3m::AllCards) {
-      SCOPED_TRACE(entry.path().filename().string() + " on " + s3m::cardName(card));
+    for (const sound::Card card : sound::AllCards) {
+      SCOPED_TRACE(entry.path().filename().string() + " on " + sound::cardName(card));
       const std::string wavPath = testing::TempDir() + "every.wav";
       const ToolRun r = run({"render", entry.path().string(), "-o", wavPath,
-                             std::string("--card=") + s3m::cardName(card)});
+                             std::string("--card=") + sound::cardName(card)});
       ASSERT_EQ(r.status, 0) << r.err;
       const Wav wav = parseWav(readFile(wavPath));
       player::Player p;
-      ASSERT_TRUE(s3m::loadPlayer(image, card, p));
-      const s3m::SongEnd end = s3m::findSongEnd(p, card, 1, s3m::SongLimitNs);
-      const size_t expected = card == s3m::Card::Gus
+      ASSERT_TRUE(sound::loadPlayer(image, card, p));
+      const sound::SongEnd end = sound::findSongEnd(p, card, 1, s3m::SongLimitNs);
+      const size_t expected = card == sound::Card::Gus
                                   ? static_cast<size_t>(end.ns * 38588 / 1'000'000'000)
-                                  : static_cast<size_t>(end.ns / s3m::sbFramePeriodNs(card));
+                                  : static_cast<size_t>(end.ns / sound::sbFramePeriodNs(card));
       EXPECT_EQ(wav.frames(), expected);
       ++rendered;
     }

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "host/s3m/card_session.h"
+#include "host/s3m/song.h"
 #include "host/version.h"
 #include "host/wav_writer.h"
 #include "player/effects.h"
@@ -61,7 +62,7 @@ int renderCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   if (!loadOrSay(o.files[0], m, err)) return 1;
   std::vector<uint8_t>& image = m.prepared.image;
   player::Player loaded;
-  if (!loadPlayer(image, o.card, loaded)) {
+  if (!sound::loadPlayer(image, o.card, loaded)) {
     err << "tuvrik-s3m: " << m.path
         << ": its order list names no pattern that the player could play\n";
     return 1;
@@ -70,7 +71,7 @@ int renderCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   if (o.seconds) {
     endNs = std::llround(*o.seconds * 1e9);
   } else {
-    const SongEnd end = findSongEnd(loaded, o.card, o.loops, SongLimitNs);
+    const sound::SongEnd end = sound::findSongEnd(loaded, o.card, o.loops, SongLimitNs);
     if (!end.found) {
       err << "tuvrik-s3m: " << m.path << " does not loop back within "
           << formatDuration(SongLimitNs) << "; rendering that much\n";
@@ -106,7 +107,7 @@ int renderCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
     err << "tuvrik-s3m: the recording " << o.output << " could not be written\n";
     return 1;
   }
-  err << "tuvrik-s3m: " << m.path << " on the " << cardTitle(o.card) << ": "
+  err << "tuvrik-s3m: " << m.path << " on the " << sound::cardTitle(o.card) << ": "
       << formatDuration(endNs) << ", " << frames << " frames\n";
   return 0;
 }
@@ -116,7 +117,7 @@ int traceCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   if (!loadOrSay(o.files[0], m, err)) return 1;
   std::string error;
   std::unique_ptr<CardSession> session =
-      CardSession::open(Card::SoundBlaster, m.prepared.image, nullptr, false, error);
+      CardSession::open(sound::Card::SoundBlaster, m.prepared.image, nullptr, false, error);
   if (!session) {
     err << "tuvrik-s3m: " << m.path << ": " << error << '\n';
     return 1;
@@ -145,16 +146,10 @@ int traceCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   };
   // StartPlayback's first row and tick timing; then, as the mixer does,
   // exactly the frames of each tick mixed before that tick runs.
-  player::processRow(p);
-  player::setTickTiming(p);
+  player::startSong(p);
   print(0);
   for (uint32_t tick = 1; tick <= *o.ticks; ++tick) {
-    for (uint32_t done = 0; done < p.state.samplesToTick;) {
-      const uint32_t n = std::min(p.state.samplesToTick - done, sound::MixAccumulatorWords);
-      std::fill_n(sound::mixerState.mixAccumulator, n, sound::MixSilence);
-      sound::mixChannels(p, 0, n);
-      done += n;
-    }
+    sound::mixAndDiscard(p, p.state.samplesToTick);
     player::playerTick(p);
     print(tick);
   }
@@ -240,7 +235,7 @@ int infoCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
     }
 
     player::Player p;
-    const bool playable = loadPlayer(image, Card::SoundBlaster, p);
+    const bool playable = sound::loadPlayer(image, sound::Card::SoundBlaster, p);
     s << "Channels (" << int{p.state.channelCount} << " counted, channels 1.."
       << int{p.state.channelCount} << " played):\n";
     for (int c = 0; c < 32; ++c) {
@@ -290,9 +285,9 @@ int infoCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
     if (!playable) {
       s << " none: the order list names no pattern that the player could play\n";
     } else {
-      for (const Card card : AllCards) {
-        const SongEnd end = findSongEnd(p, card, 1, SongLimitNs);
-        s << "  " << cardName(card) << ' ' << (end.found ? "" : "more than ")
+      for (const sound::Card card : sound::AllCards) {
+        const sound::SongEnd end = sound::findSongEnd(p, card, 1, SongLimitNs);
+        s << "  " << sound::cardName(card) << ' ' << (end.found ? "" : "more than ")
           << formatDuration(end.ns) << " (" << end.ticks << " ticks)";
       }
       s << '\n';

@@ -17,6 +17,7 @@
 #include "host/audio_device.h"
 #include "host/s3m/card_session.h"
 #include "host/s3m/commands.h"
+#include "host/s3m/song.h"
 #include "host/s3m/terminal.h"
 #include "player/module.h"
 #include "player/sequencer.h"
@@ -53,7 +54,7 @@ std::string baseName(const std::string& path) {
 
 struct Playing {
   const std::string& name;
-  Card card;
+  sound::Card card;
   CardSession& session;
   int64_t endNs;
   bool paused;
@@ -68,7 +69,7 @@ std::string statusLine(const Playing& now, int64_t heardNs) {
   char text[256];
   std::snprintf(text, sizeof text,
                 "%s [%s] order %u/%u row %2u pattern %u speed %u %u Hz %s / %s%s |%s|",
-                now.name.c_str(), cardName(now.card), order, s.orderCount, s.row,
+                now.name.c_str(), sound::cardName(now.card), order, s.orderCount, s.row,
                 player::orderEntry(p, order), s.speed, s.tickHz, formatDuration(heardNs).c_str(),
                 now.endNs == INT64_MAX ? "--:--" : formatDuration(now.endNs).c_str(),
                 now.paused ? " paused" : "", bars.c_str());
@@ -79,14 +80,14 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
               host::AudioDevice& audio, RawKeys& keys, bool statusOnTerminal, std::ostream& out,
               std::ostream& err, bool& failed) {
   player::Player loaded;
-  if (!loadPlayer(image, o.card, loaded)) {
+  if (!sound::loadPlayer(image, o.card, loaded)) {
     err << "tuvrik-s3m: " << m.path
         << ": its order list names no pattern that the player could play\n";
     failed = true;
     return After::Next;
   }
   const int64_t limit = o.loops == 0 ? INT64_MAX : SongLimitNs;
-  const SongEnd end = findSongEnd(loaded, o.card, o.loops, limit);
+  const sound::SongEnd end = sound::findSongEnd(loaded, o.card, o.loops, limit);
   std::string error;
   std::unique_ptr<CardSession> session = CardSession::open(o.card, image, &audio, true, error);
   if (!session) {
@@ -97,12 +98,13 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
   const std::string name = baseName(m.path);
   Playing now{name, o.card, *session, end.ns, false};
   if (!statusOnTerminal) {
-    out << "Playing " << m.path << " on the " << cardTitle(o.card) << " ("
+    out << "Playing " << m.path << " on the " << sound::cardTitle(o.card) << " ("
         << (end.found ? formatDuration(end.ns) : std::string("no end")) << ")\n";
     out.flush();
   }
-  const int64_t rateHz = o.card == Card::Gus ? session->machine().gf1.frameRateHz()
-                                             : 1'000'000'000 / sbFramePeriodNs(o.card);
+  const int64_t rateHz = o.card == sound::Card::Gus
+                             ? session->machine().gf1.frameRateHz()
+                             : 1'000'000'000 / sound::sbFramePeriodNs(o.card);
   const auto queuedNs = [&] {
     return static_cast<int64_t>(audio.framesQueued()) * 1'000'000'000 / rateHz;
   };
@@ -130,8 +132,8 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
       const uint32_t order = session->player().state.nextOrder - 1;
       const uint32_t target = key == Key::Forward ? order + 1 : (order > 0 ? order - 1 : 0);
       if (session->jumpToOrder(static_cast<uint8_t>(std::min<uint32_t>(target, 255)))) {
-        const SongEnd moved = findSongEndFrom(session->player(), session->tickClock(),
-                                              std::max<uint32_t>(o.loops, 1), limit);
+        const sound::SongEnd moved = sound::findSongEndFrom(session->player(), session->tickClock(),
+                                                            std::max<uint32_t>(o.loops, 1), limit);
         now.endNs = o.loops == 0 ? INT64_MAX : moved.ns;
       }
     }

@@ -97,7 +97,7 @@ S3mParse parseS3mOptions(const std::vector<std::string>& args) {
     } else if (name == "--version" && eq == std::string::npos) {
       version = true;
     } else if (name == "--card") {
-      const std::optional<Card> card = cardNamed(value);
+      const std::optional<sound::Card> card = sound::cardNamed(value);
       if (!card) return fail("--card takes sb, sbpro or gus");
       o.card = *card;
       cardGiven = true;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/s3m/song.h"
+#include "sound/module_playback.h"
 
 namespace s3m {
 
@@ -15,7 +15,7 @@ enum class Mode { Play, Render, Info, Trace, Help, Version };
 struct S3mOptions {
   Mode mode = Mode::Play;
   std::vector<std::string> files;
-  Card card = Card::SoundBlaster;
+  sound::Card card = sound::Card::SoundBlaster;
   std::string output;  // render: a WAV path, or "-" for standard output
   std::optional<double> seconds;
   // How many times each song plays; 0 = for ever (play only).
