@@ -52,8 +52,8 @@ void BM_S3mMinute(benchmark::State& state, sound::Card card) {
   for (auto _ : state) {
     std::vector<uint8_t> image = prepared.image;
     std::string error;
-    std::unique_ptr<s3m::CardSession> session =
-        s3m::CardSession::open(card, image, &sink, true, error);
+    std::unique_ptr<host::s3m::CardSession> session =
+        host::s3m::CardSession::open(card, image, &sink, true, error);
     if (!session) {
       state.SkipWithError(error.c_str());
       return;

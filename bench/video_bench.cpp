@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/video_frame.h"
+#include "host/tuvrik/video_frame.h"
 
 namespace {
 
@@ -21,12 +21,12 @@ std::vector<uint32_t> busyScreen() {
 
 void BM_VideoFrameConvert(benchmark::State& state) {
   const std::vector<uint32_t> screen = busyScreen();
-  host::VideoFrame frame;
+  host::tuvrik::VideoFrame frame;
   for (auto _ : state) {
     frame.convert(screen.data());
     benchmark::DoNotOptimize(frame.bytes().data());
   }
-  state.SetBytesProcessed(state.iterations() * host::VideoFrame::Bytes);
+  state.SetBytesProcessed(state.iterations() * host::tuvrik::VideoFrame::Bytes);
 }
 BENCHMARK(BM_VideoFrameConvert)->Unit(benchmark::kMillisecond);
 
@@ -44,7 +44,7 @@ void BM_VideoFrameThroughPipe(benchmark::State& state) {
     while (read(fd, buffer.data(), buffer.size()) > 0) {
     }
   });
-  host::VideoFrame frame;
+  host::tuvrik::VideoFrame frame;
   const std::vector<uint32_t> screen = busyScreen();
   frame.convert(screen.data());
   for (auto _ : state) {
@@ -58,7 +58,7 @@ void BM_VideoFrameThroughPipe(benchmark::State& state) {
   close(fds[1]);
   reader.join();
   close(fds[0]);
-  state.SetBytesProcessed(state.iterations() * host::VideoFrame::Bytes);
+  state.SetBytesProcessed(state.iterations() * host::tuvrik::VideoFrame::Bytes);
 }
 BENCHMARK(BM_VideoFrameThroughPipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "host/options.h"
-#include "host/session.h"
-#include "host/video_recorder.h"
+#include "host/tuvrik/options.h"
+#include "host/tuvrik/session.h"
+#include "host/tuvrik/video_recorder.h"
 
 namespace {
 
-using host::isVideoPath;
-using host::machineConfig;
-using host::Options;
-using host::parseOptions;
+using host::tuvrik::isVideoPath;
+using host::tuvrik::machineConfig;
+using host::tuvrik::Options;
+using host::tuvrik::parseOptions;
 
 TEST(Options, DefaultsPlayInAWindowAt70Passes) {
   const auto r = parseOptions({});
@@ -29,7 +29,7 @@ TEST(Options, AcceptedValues) {
                     "--snapshot=0:dir/b:c.png", "--escape-at=500", "--scale=2", "--no-aspect",
                     "--fullscreen", "--extended-memory=2048", "--conventional-memory=64"});
   ASSERT_EQ(r.error, "");
-  const host::Options& o = r.options;
+  const host::tuvrik::Options& o = r.options;
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.sound, "gus");
   EXPECT_EQ(o.fps, 35);
@@ -174,7 +174,7 @@ TEST(Options, ShortFormsOfHelpAndVersion) {
 }
 
 TEST(Options, HelpListsEveryOption) {
-  const std::string help = host::helpText();
+  const std::string help = host::tuvrik::helpText();
   for (const char* option :
        {"--sound=", "--headless", "--fps=", "--snapshot=", "--escape-at=", "--fullscreen",
         "--scale=", "--no-aspect", "--record-fps=", "--conventional-memory=", "--extended-memory=",

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/realtime.h"
-#include "host/run_controls.h"
-#include "host/text_screen.h"
+#include "host/common/text_screen.h"
+#include "host/tuvrik/run_controls.h"
+#include "host/tuvrik/window.h"
 #include "host/web/web_session.h"
 #include "platform/extender.h"
 #include "show/program.h"
@@ -40,11 +40,12 @@ void put(std::vector<uint8_t>& text, int row, int column, std::string_view s, ui
 
 TEST(TextScreen, PrintsTheUsedRowsWithoutTrailingBlanks) {
   std::vector<uint8_t> text = blankText();
-  EXPECT_EQ(host::formatTextScreen(text.data(), false), "") << "a blank screen prints nothing";
+  EXPECT_EQ(host::common::formatTextScreen(text.data(), false), "")
+      << "a blank screen prints nothing";
   put(text, 0, 4, "000000B0", 0x03);
-  EXPECT_EQ(host::formatTextScreen(text.data(), false), "    000000B0\n");
+  EXPECT_EQ(host::common::formatTextScreen(text.data(), false), "    000000B0\n");
   put(text, 2, 0, "\x84\x8E\x94", 0x07);
-  EXPECT_EQ(host::formatTextScreen(text.data(), false),
+  EXPECT_EQ(host::common::formatTextScreen(text.data(), false),
             "    000000B0\n\n\xC3\xA4\xC3\x84\xC3\xB6\n")
       << "code page 437 comes out as UTF-8";
 }
@@ -53,7 +54,7 @@ TEST(TextScreen, ColoursCellsThatAreNotPlainGrey) {
   std::vector<uint8_t> text = blankText();
   put(text, 0, 4, "00C0", 0x03);
   put(text, 0, 8, "!", 0x07);
-  EXPECT_EQ(host::formatTextScreen(text.data(), true), "    \x1b[36m00C0\x1b[0m!\n");
+  EXPECT_EQ(host::common::formatTextScreen(text.data(), true), "    \x1b[36m00C0\x1b[0m!\n");
 }
 
 TEST(TextScreen, HtmlRowsColourAndEscapeTheCells) {
@@ -78,15 +79,15 @@ TEST(TextScreen, HtmlRowsColourAndEscapeTheCells) {
   for (const Case& c : cases) {
     std::vector<uint8_t> text = blankText();
     put(text, 0, c.column, c.text, c.attribute);
-    EXPECT_EQ(host::formatTextScreenHtml(text.data()), c.expected) << c.name;
+    EXPECT_EQ(host::common::formatTextScreenHtml(text.data()), c.expected) << c.name;
   }
   std::vector<uint8_t> text = blankText();
-  EXPECT_EQ(host::formatTextScreenHtml(text.data()), "") << "a blank screen has no rows";
+  EXPECT_EQ(host::common::formatTextScreenHtml(text.data()), "") << "a blank screen has no rows";
   put(text, 0, 0, "a", 0x03);
   put(text, 0, 1, "b", 0x07);
   put(text, 0, 2, "c", 0x0E);
   put(text, 2, 0, "d", 0x07);
-  EXPECT_EQ(host::formatTextScreenHtml(text.data()),
+  EXPECT_EQ(host::common::formatTextScreenHtml(text.data()),
             "<span style=\"color:#00aaaa;background:#000000\">a</span>b"
             "<span style=\"color:#ffff55;background:#000000\">c</span>\n\nd\n")
       << "each change of attribute closes the span before it, and empty rows stay";
@@ -121,7 +122,7 @@ TEST(Snapshot, SavesTheScreenAsShownThroughDacAndMask) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "tuvrik-snapshot-test.png").string();
   std::string error;
-  ASSERT_TRUE(host::writeScreenPng(t.machine, path, error)) << error;
+  ASSERT_TRUE(host::tuvrik::writeScreenPng(t.machine, path, error)) << error;
   int width = 0, height = 0;
   const std::vector<uint32_t> pixels = readPng(path, width, height);
   std::filesystem::remove(path);
@@ -136,7 +137,7 @@ TEST(Snapshot, SavesTheScreenAsShownThroughDacAndMask) {
 
 TEST(Snapshot, UnwritablePathIsReported) {
   TestMachine t;
-  host::RunControls controls({{0, "/nonexistent-dir/x.png"}}, std::nullopt);
+  host::tuvrik::RunControls controls({{0, "/nonexistent-dir/x.png"}}, std::nullopt);
   controls.frameShown(t.machine);
   ASSERT_EQ(controls.errors().size(), 1u);
   EXPECT_NE(controls.errors()[0].find("/nonexistent-dir/x.png"), std::string::npos);
@@ -148,7 +149,7 @@ TEST(Snapshot, TakenAtTheFirstFrameAtOrAfterItsTick) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "tuvrik-snapshot-tick.png").string();
   std::filesystem::remove(path);
-  host::RunControls controls({{100, path}}, 150);
+  host::tuvrik::RunControls controls({{100, path}}, 150);
   uint32_t tickWhenTaken = 0;
   t.observer.onPass = [&] {
     controls.frameShown(t.machine);
@@ -171,7 +172,7 @@ TEST(Snapshot, PastTheShowsEndItIsTheTextScreenLeftBehind) {
   const std::string after = (dir / "tuvrik-snapshot-after.png").string();
   std::filesystem::remove(during);
   std::filesystem::remove(after);
-  host::RunControls controls({{show::ShowLengthTicks + 1, after}, {10, during}}, 35);
+  host::tuvrik::RunControls controls({{show::ShowLengthTicks + 1, after}, {10, during}}, 35);
   t.observer.onPass = [&] { controls.frameShown(t.machine); };
   EXPECT_EQ(t.machine.run(show::programEntry), 0);
   EXPECT_TRUE(std::filesystem::exists(during));
@@ -205,7 +206,7 @@ TEST(Snapshot, ThePagesQuickPathSeesWhatTheProgramSaves) {
     t.console.keys = "Q";  // as --sound=none
     const std::string path =
         (std::filesystem::temp_directory_path() / "tuvrik-snapshot-page.png").string();
-    host::RunControls controls({{tick, path}}, tick + 1);
+    host::tuvrik::RunControls controls({{tick, path}}, tick + 1);
     t.observer.onPass = [&] { controls.frameShown(t.machine); };
     ASSERT_EQ(t.machine.run(show::programEntry), 0) << tick;
     int width = 0, height = 0;
@@ -231,7 +232,7 @@ TEST(Keys, SetOneScanCodesOfTheKeysTheShowReads) {
     uint16_t set1;
   } cases[] = {{41 /* Escape */, 0x01}, {30 /* 1 */, 0x02},    {35 /* 6 */, 0x07},
                {20 /* Q */, 0x10},      {82 /* Up */, 0xE048}, {0, 0}};
-  for (const Case& c : cases) EXPECT_EQ(host::setOneScanCode(c.sdl), c.set1) << c.sdl;
+  for (const Case& c : cases) EXPECT_EQ(host::tuvrik::setOneScanCode(c.sdl), c.set1) << c.sdl;
 }
 
 TEST(Window, FitsTheDesktopByWholeScales) {
@@ -244,7 +245,8 @@ TEST(Window, FitsTheDesktopByWholeScales) {
       {4, 300, 200, 1},    // never below 1
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::fittingScale(c.scale, 320, 240, c.usableWidth, c.usableHeight), c.expected)
+    EXPECT_EQ(host::tuvrik::fittingScale(c.scale, 320, 240, c.usableWidth, c.usableHeight),
+              c.expected)
         << "scale " << c.scale << " on " << c.usableWidth << "x" << c.usableHeight;
   }
 }

@@ -1,8 +1,8 @@
-#include "host/picture_delay.h"
-
 #include <gtest/gtest.h>
 
-namespace host {
+#include "host/tuvrik/picture_delay.h"
+
+namespace host::tuvrik {
 namespace {
 
 // Pictures stamped every 10 ms, each holding its stamp's milliseconds.
@@ -64,4 +64,4 @@ TEST(PictureDelay, StandingTimeMakesTheNewestPictureAgain) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::tuvrik

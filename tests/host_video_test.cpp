@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "host/record_progress.h"
-#include "host/video_frame.h"
-#include "host/video_recorder.h"
+#include "host/tuvrik/record_progress.h"
+#include "host/tuvrik/video_frame.h"
+#include "host/tuvrik/video_recorder.h"
 
 namespace {
 
-using host::VideoFrame;
+using host::tuvrik::VideoFrame;
 
 TEST(VideoFrames, FrameKShowsMachineTimeKOverFps) {
   struct Case {
@@ -38,7 +38,7 @@ TEST(VideoFrames, FrameKShowsMachineTimeKOverFps) {
       {5'000'000'000, 0, 0},         // no frame rate, no frames
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::framesDue(c.machineNs, c.fps), c.due)
+    EXPECT_EQ(host::tuvrik::framesDue(c.machineNs, c.fps), c.due)
         << c.machineNs << " ns at " << c.fps << " fps";
   }
 }
@@ -199,7 +199,7 @@ TEST(RecordProgressLine, SaysHowMuchHowFastAndHowLong) {
       {1, 6100, 1e-9, "recording: 0% of the show, 0.00x real time"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::formatRecordProgress(c.tick, c.endTick, c.speed), c.text)
+    EXPECT_EQ(host::tuvrik::formatRecordProgress(c.tick, c.endTick, c.speed), c.text)
         << "tick " << c.tick << " of " << c.endTick << " at " << c.speed;
   }
 }
@@ -225,12 +225,12 @@ class ProgressOutput {
 };
 
 TEST(RecordProgressLine, RewrittenInPlaceAndCleared) {
-  using Clock = host::RecordProgress::WallClock;
+  using Clock = host::tuvrik::RecordProgress::WallClock;
   using std::chrono::milliseconds;
   ProgressOutput out;
   const Clock::time_point t0{};
   {
-    host::RecordProgress progress(out.file(), 6100);
+    host::tuvrik::RecordProgress progress(out.file(), 6100);
     progress.update(0, 0, t0 + milliseconds(500));
     EXPECT_EQ(out.text(), "") << "before the first tick the show may write on the terminal";
     progress.update(1, 1'000'000'000, t0 + milliseconds(1000));
@@ -252,14 +252,15 @@ TEST(RecordProgressLine, RewrittenInPlaceAndCleared) {
 TEST(RecordProgressLine, NothingShownNothingCleared) {
   ProgressOutput out;
   {
-    host::RecordProgress progress(out.file(), 6100);
+    host::tuvrik::RecordProgress progress(out.file(), 6100);
     progress.clear();
   }
   EXPECT_EQ(out.text(), "");
 }
 
 TEST(VideoEncoder, AskedForTheFrameRateAndTheFramesAsSent) {
-  const std::vector<std::string> args = host::VideoRecorder::encoderArguments(60, "out.mkv");
+  const std::vector<std::string> args =
+      host::tuvrik::VideoRecorder::encoderArguments(60, "out.mkv");
   auto after = [&args](const std::string& option) {
     const auto it = std::find(args.begin(), args.end(), option);
     return it == args.end() || it + 1 == args.end() ? std::string() : *(it + 1);
@@ -274,7 +275,7 @@ TEST(VideoEncoder, AskedForTheFrameRateAndTheFramesAsSent) {
 }
 
 TEST(VideoEncoder, JoinKeepsThePictureAndEncodesTheSoundForTheContainer) {
-  using host::VideoRecorder;
+  using host::tuvrik::VideoRecorder;
   struct Case {
     const char* output;
     const char* sound;

@@ -65,7 +65,7 @@ std::vector<Position> traceTicks(const std::string& file, const std::vector<uint
   std::ostringstream out;
   std::ostringstream err;
   const std::string path = (peer::ModuleFolder / file).string();
-  const int status = s3m::runS3m({"trace", path, "--ticks", std::to_string(count)}, out, err);
+  const int status = host::s3m::runS3m({"trace", path, "--ticks", std::to_string(count)}, out, err);
   if (status != 0) {
     ADD_FAILURE() << file << ": trace failed: " << err.str();
     return ticks;

@@ -39,7 +39,7 @@ struct ToolRun {
 ToolRun run(const std::vector<std::string>& args) {
   std::ostringstream out;
   std::ostringstream err;
-  const int status = s3m::runS3m(args, out, err);
+  const int status = host::s3m::runS3m(args, out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -98,13 +98,13 @@ std::vector<uint8_t> twoChannelModule() {
 struct ParseCase {
   std::vector<std::string> args;
   const char* error;  // a part of the message, or nullptr when it parses
-  s3m::Mode mode = s3m::Mode::Play;
+  host::s3m::Mode mode = host::s3m::Mode::Play;
   sound::Card card = sound::Card::SoundBlaster;
   uint32_t loops = 1;
 };
 
 TEST(S3mOptions, CommandLinesParseOrSayWhatIsWrong) {
-  using s3m::Mode;
+  using host::s3m::Mode;
   using sound::Card;
   const std::vector<ParseCase> cases = {
       {{"a.s3m", "b.s3m"}, nullptr},
@@ -151,7 +151,7 @@ TEST(S3mOptions, CommandLinesParseOrSayWhatIsWrong) {
     std::string line;
     for (const std::string& a : c.args) line += a + ' ';
     SCOPED_TRACE(line);
-    const s3m::S3mParse parsed = s3m::parseS3mOptions(c.args);
+    const host::s3m::S3mParse parsed = host::s3m::parseS3mOptions(c.args);
     if (c.error) {
       EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
       continue;
@@ -161,11 +161,12 @@ TEST(S3mOptions, CommandLinesParseOrSayWhatIsWrong) {
     EXPECT_EQ(parsed.options.card, c.card);
     EXPECT_EQ(parsed.options.loops, c.loops);
   }
-  const s3m::S3mParse r = s3m::parseS3mOptions({"render", "a.s3m", "-o", "-", "--seconds", "2.5"});
+  const host::s3m::S3mParse r =
+      host::s3m::parseS3mOptions({"render", "a.s3m", "-o", "-", "--seconds", "2.5"});
   EXPECT_EQ(r.options.output, "-");
   ASSERT_TRUE(r.options.seconds.has_value());
   EXPECT_DOUBLE_EQ(*r.options.seconds, 2.5);
-  EXPECT_EQ(s3m::parseS3mOptions({"trace", "x", "--ticks", "7"}).options.ticks, 7u);
+  EXPECT_EQ(host::s3m::parseS3mOptions({"trace", "x", "--ticks", "7"}).options.ticks, 7u);
 }
 
 // --- Errors and the program's own answers -------------------------------
@@ -255,7 +256,7 @@ TEST(S3mSong, ASongEndsWhereItComesBackToAnOrderItPlayed) {
     player::Player p;
     ASSERT_TRUE(sound::loadPlayer(image, sound::Card::SoundBlaster, p));
     const sound::SongEnd end =
-        sound::findSongEnd(p, sound::Card::SoundBlaster, c.passes, s3m::SongLimitNs);
+        sound::findSongEnd(p, sound::Card::SoundBlaster, c.passes, host::s3m::SongLimitNs);
     EXPECT_TRUE(end.found);
     EXPECT_EQ(end.ticks, c.ticks);
   }
@@ -280,7 +281,7 @@ TEST(S3mSong, TheEndFallsOnEachCardsOwnTicks) {
     SCOPED_TRACE(sound::cardName(c.card));
     player::Player p;
     ASSERT_TRUE(sound::loadPlayer(image, c.card, p));
-    EXPECT_EQ(sound::findSongEnd(p, c.card, 1, s3m::SongLimitNs).ns, c.ns);
+    EXPECT_EQ(sound::findSongEnd(p, c.card, 1, host::s3m::SongLimitNs).ns, c.ns);
   }
 }
 
@@ -403,7 +404,7 @@ TEST(S3mRender, EveryTestModuleRendersThroughEveryCard) {
       const Wav wav = parseWav(readFile(wavPath));
       player::Player p;
       ASSERT_TRUE(sound::loadPlayer(image, card, p));
-      const sound::SongEnd end = sound::findSongEnd(p, card, 1, s3m::SongLimitNs);
+      const sound::SongEnd end = sound::findSongEnd(p, card, 1, host::s3m::SongLimitNs);
       const size_t expected = card == sound::Card::Gus
                                   ? static_cast<size_t>(end.ns * 38588 / 1'000'000'000)
                                   : static_cast<size_t>(end.ns / sound::sbFramePeriodNs(card));

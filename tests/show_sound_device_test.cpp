@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/session.h"
+#include "host/common/sound_keys.h"
 #include "platform/extender.h"
 #include "show/sound_device.h"
 #include "show/sound_setup.h"
@@ -35,10 +35,22 @@ TEST(SoundDevice, DialogueFillsTheSetup) {
     uint16_t port;
     size_t irqPrompts;
   } cases[] = {
-      {"ULTRASND names the card: nothing is asked", {"PATH=/bin", "ULTRASND=240,1,1,11,7"}, "",
-       true, 1, 11, 0x240, 0},
-      {"ULTRASNDX matches on its first eight letters", {"ULTRASNDX=260,5,5,5"}, "", true, 1, 5,
-       0x260, 0},
+      {"ULTRASND names the card: nothing is asked",
+       {"PATH=/bin", "ULTRASND=240,1,1,11,7"},
+       "",
+       true,
+       1,
+       11,
+       0x240,
+       0},
+      {"ULTRASNDX matches on its first eight letters",
+       {"ULTRASNDX=260,5,5,5"},
+       "",
+       true,
+       1,
+       5,
+       0x260,
+       0},
       {"a hexadecimal letter ends a number", {"ULTRASND=2A0,1,1,7"}, "", true, 1, 1, 0x2, 0},
       {"Sound Blaster, IRQ 7, port 220h", {}, "142", true, 0, 7, 0x220, 1},
       {"Sound Blaster Pro; a wrong IRQ key asks again", {}, "3742", true, 2, 7, 0x220, 2},
@@ -82,7 +94,10 @@ TEST(SoundDevice, ParseEnvNumberTakesOnlyDecimalDigitsInAnyBase) {
     uint32_t base;
     uint32_t value;
     size_t consumed;
-  } cases[] = {{"=240,1", 16, 0x240, 5}, {"11,7", 10, 11, 3}, {"x", 10, 0, 1}, {"", 16, 0, 0},
+  } cases[] = {{"=240,1", 16, 0x240, 5},
+               {"11,7", 10, 11, 3},
+               {"x", 10, 0, 1},
+               {"", 16, 0, 0},
                {"99", 10, 99, 2}};
   for (const Case& c : cases) {
     const auto* begin = reinterpret_cast<const uint8_t*>(c.text);
@@ -101,10 +116,10 @@ TEST(SoundDevice, EndOfInputEndsTheProgramWithAMessage) {
 
 TEST(SoundDevice, CommandLineAnswersWithTheMachinesCards) {
   const platform::MachineConfig config;
-  EXPECT_EQ(host::soundKeys("sb", config), "142");
-  EXPECT_EQ(host::soundKeys("sbpro", config), "342");
-  EXPECT_EQ(host::soundKeys("gus", config), "254");
-  EXPECT_EQ(host::soundKeys("none", config), "Q");
+  EXPECT_EQ(host::common::soundKeys("sb", config), "142");
+  EXPECT_EQ(host::common::soundKeys("sbpro", config), "342");
+  EXPECT_EQ(host::common::soundKeys("gus", config), "254");
+  EXPECT_EQ(host::common::soundKeys("none", config), "Q");
 }
 
 }  // namespace

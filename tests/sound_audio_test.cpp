@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio_convert.h"
-#include "host/audio_device.h"
+#include "host/common/audio_convert.h"
+#include "host/native/audio_device.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST(FormatConverter, KeepsLengthInTime) {
       {"stereo at half the rate", 2, 11111, 1000, 2000},
   };
   for (const Case& c : cases) {
-    host::FormatConverter f(1, 22222);
+    host::common::FormatConverter f(1, 22222);
     std::vector<uint8_t> in(c.inFrames * c.channels, 0x90);
     std::vector<uint8_t> out;
     f.convert(in, c.channels, c.rateHz, out);
@@ -35,18 +35,18 @@ TEST(FormatConverter, KeepsLengthInTime) {
 }
 
 TEST(FormatConverter, StereoToMonoAveragesAndMonoToStereoDoubles) {
-  host::FormatConverter toMono(1, 100);
+  host::common::FormatConverter toMono(1, 100);
   std::vector<uint8_t> out;
   toMono.convert(std::vector<uint8_t>{0x00, 0xFF, 0x80, 0x82}, 2, 100, out);
   EXPECT_EQ(out, (std::vector<uint8_t>{0x80, 0x81}));
-  host::FormatConverter toStereo(2, 100);
+  host::common::FormatConverter toStereo(2, 100);
   out.clear();
   toStereo.convert(std::vector<uint8_t>{0x10, 0x20}, 1, 100, out);
   EXPECT_EQ(out, (std::vector<uint8_t>{0x10, 0x10, 0x20, 0x20}));
 }
 
 TEST(AudioQueue, FillsUpHoldsWhenDryAndDropsTheOldest) {
-  host::AudioQueue q(1, 4, 8);
+  host::native::AudioQueue q(1, 4, 8);
   std::vector<uint8_t> out(3);
   q.push(std::vector<uint8_t>{1, 2, 3});
   q.pull(out);
@@ -63,7 +63,7 @@ TEST(AudioQueue, FillsUpHoldsWhenDryAndDropsTheOldest) {
 }
 
 TEST(AudioQueue, TwoThreadsShareOnlyTheQueue) {
-  host::AudioQueue q(2, 64, 1 << 20);
+  host::native::AudioQueue q(2, 64, 1 << 20);
   std::thread producer([&q] {
     for (int i = 0; i < 200; ++i) q.push(std::vector<uint8_t>(128, static_cast<uint8_t>(i)));
   });
@@ -75,7 +75,7 @@ TEST(AudioQueue, TwoThreadsShareOnlyTheQueue) {
 
 TEST(AudioDevice, OpensWithTheFirstFramesAndPlaysThem) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  host::AudioDevice device;
+  host::native::AudioDevice device;
   std::vector<uint8_t> frames(4096, 0x80);
   for (int i = 0; i < 8; ++i) device.audioFrames(frames, 1, 22222);
   EXPECT_EQ(device.error(), "");

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/wav_writer.h"
+#include "host/native/wav_writer.h"
 #include "sound_test_support.h"
 
 namespace {
@@ -27,7 +27,8 @@ TEST(Recording, WavHoldsEveryFramePlayedInMachineTime) {
   {
     sound_test::SoundMachine m;
     std::string error;
-    std::unique_ptr<host::WavWriter> wav = host::WavWriter::create(path.string(), error);
+    std::unique_ptr<host::native::WavWriter> wav =
+        host::native::WavWriter::create(path.string(), error);
     ASSERT_TRUE(wav) << error;
     m.t.machine.sbDsp.setSink(wav.get());
     ASSERT_TRUE(m.init());

@@ -10,7 +10,7 @@ add_executable(tuvrik_sound_tests
   sound_output_test.cpp
   sound_record_test.cpp)
 target_link_libraries(tuvrik_sound_tests PRIVATE tuvrik_sound tuvrik_player tuvrik_platform
-                                                 tuvrik_host GTest::gtest_main)
+                                                 tuvrik_app GTest::gtest_main)
 gtest_discover_tests(tuvrik_sound_tests DISCOVERY_TIMEOUT 60)
 
 # Inputs the fuzz target found, replayed in every build.

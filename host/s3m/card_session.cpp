@@ -4,7 +4,7 @@
 
 #include "sound/commands.h"
 
-namespace s3m {
+namespace host::s3m {
 
 namespace {
 
@@ -54,4 +54,4 @@ sound::TickClock CardSession::tickClock() const {
   return playback_.tickClock(machine_.gf1.nextTimerNs());
 }
 
-}  // namespace s3m
+}  // namespace host::s3m

@@ -12,7 +12,7 @@
 #include "sound/module_playback.h"
 #include "sound/song_length.h"
 
-namespace s3m {
+namespace host::s3m {
 
 class CardSession {
  public:
@@ -47,4 +47,4 @@ class CardSession {
   sound::ModulePlayback playback_;
 };
 
-}  // namespace s3m
+}  // namespace host::s3m

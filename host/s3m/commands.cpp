@@ -12,16 +12,16 @@
 #include <set>
 #include <sstream>
 
+#include "host/common/version.h"
+#include "host/native/wav_writer.h"
 #include "host/s3m/card_session.h"
 #include "host/s3m/song.h"
-#include "host/version.h"
-#include "host/wav_writer.h"
 #include "player/effects.h"
 #include "player/module.h"
 #include "player/sequencer.h"
 #include "sound/mixer.h"
 
-namespace s3m {
+namespace host::s3m {
 
 namespace {
 
@@ -81,8 +81,8 @@ int renderCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   const bool toStdout = o.output == "-";
   const std::string path = toStdout ? tempFilePath() : o.output;
   std::string error;
-  std::unique_ptr<host::WavWriter> wav =
-      path.empty() ? nullptr : host::WavWriter::create(path, error);
+  std::unique_ptr<native::WavWriter> wav =
+      path.empty() ? nullptr : native::WavWriter::create(path, error);
   if (!wav) {
     err << "tuvrik-s3m: " << (error.empty() ? "cannot create a temporary file" : error) << '\n';
     return 1;
@@ -348,4 +348,4 @@ int runS3m(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return 2;
 }
 
-}  // namespace s3m
+}  // namespace host::s3m

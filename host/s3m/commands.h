@@ -8,7 +8,7 @@
 
 #include "host/s3m/s3m_options.h"
 
-namespace s3m {
+namespace host::s3m {
 
 // The whole program: its exit status (0, 1 when a module could not be
 // handled, 2 for a bad command line).
@@ -26,4 +26,4 @@ inline constexpr int64_t SongLimitNs = 3600'000'000'000;
 // m:ss.mmm
 std::string formatDuration(int64_t ns);
 
-}  // namespace s3m
+}  // namespace host::s3m

@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return s3m::runS3m(args, std::cout, std::cerr);
+  return host::s3m::runS3m(args, std::cout, std::cerr);
 }

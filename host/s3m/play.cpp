@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "host/audio_device.h"
+#include "host/native/audio_device.h"
 #include "host/s3m/card_session.h"
 #include "host/s3m/commands.h"
 #include "host/s3m/song.h"
@@ -22,7 +22,7 @@
 #include "player/module.h"
 #include "player/sequencer.h"
 
-namespace s3m {
+namespace host::s3m {
 
 namespace {
 
@@ -77,7 +77,7 @@ std::string statusLine(const Playing& now, int64_t heardNs) {
 }
 
 After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions& o,
-              host::AudioDevice& audio, RawKeys& keys, bool statusOnTerminal, std::ostream& out,
+              native::AudioDevice& audio, RawKeys& keys, bool statusOnTerminal, std::ostream& out,
               std::ostream& err, bool& failed) {
   player::Player loaded;
   if (!sound::loadPlayer(image, o.card, loaded)) {
@@ -180,7 +180,7 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
 
 int playCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   RawKeys keys;
-  host::AudioDevice audio;
+  native::AudioDevice audio;
   const bool statusOnTerminal = isatty(STDERR_FILENO) != 0;
   bool failed = false;
   bool audioErrorSaid = false;
@@ -210,4 +210,4 @@ int playCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   return failed ? 1 : 0;
 }
 
-}  // namespace s3m
+}  // namespace host::s3m

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/number_text.h"
+#include "host/native/number_text.h"
 
-namespace s3m {
+namespace host::s3m {
 
 namespace {
 
@@ -102,7 +102,7 @@ S3mParse parseS3mOptions(const std::vector<std::string>& args) {
       o.card = *card;
       cardGiven = true;
     } else if (name == "--loops") {
-      if (!host::parseNumber(value, 0u, 1000u, o.loops))
+      if (!native::parseNumber(value, 0u, 1000u, o.loops))
         return fail("--loops takes a number of times, 0 to 1000");
       loopsGiven = true;
     } else if (name == "--seconds") {
@@ -111,7 +111,7 @@ S3mParse parseS3mOptions(const std::vector<std::string>& args) {
       o.seconds = s;
     } else if (name == "--ticks") {
       uint32_t t = 0;
-      if (!host::parseNumber(value, 0u, 10'000'000u, t))
+      if (!native::parseNumber(value, 0u, 10'000'000u, t))
         return fail("--ticks takes a number of ticks, up to 10000000");
       o.ticks = t;
     } else if (name == "--output" || name == "-o") {
@@ -157,4 +157,4 @@ S3mParse parseS3mOptions(const std::vector<std::string>& args) {
   return result;
 }
 
-}  // namespace s3m
+}  // namespace host::s3m

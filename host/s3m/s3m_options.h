@@ -8,7 +8,7 @@
 
 #include "sound/module_playback.h"
 
-namespace s3m {
+namespace host::s3m {
 
 enum class Mode { Play, Render, Info, Trace, Help, Version };
 
@@ -31,4 +31,4 @@ struct S3mParse {
 S3mParse parseS3mOptions(const std::vector<std::string>& args);
 std::string s3mHelpText();
 
-}  // namespace s3m
+}  // namespace host::s3m

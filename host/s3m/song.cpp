@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace s3m {
+namespace host::s3m {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool loadModuleFile(const std::string& path, ModuleFile& out, std::string& error
   return true;
 }
 
-}  // namespace s3m
+}  // namespace host::s3m

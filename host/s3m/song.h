@@ -7,7 +7,7 @@
 
 #include "player/module_prepare.h"
 
-namespace s3m {
+namespace host::s3m {
 
 struct ModuleFile {
   std::string path;
@@ -17,4 +17,4 @@ struct ModuleFile {
 // Reads and prepares a module; false with a message that names the file.
 bool loadModuleFile(const std::string& path, ModuleFile& out, std::string& error);
 
-}  // namespace s3m
+}  // namespace host::s3m

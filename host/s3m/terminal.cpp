@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace s3m {
+namespace host::s3m {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::optional<Key> RawKeys::poll() {
   return std::nullopt;
 }
 
-}  // namespace s3m
+}  // namespace host::s3m

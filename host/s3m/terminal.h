@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace s3m {
+namespace host::s3m {
 
 enum class Key { Pause, Quit, Next, Previous, Back, Forward };
 
@@ -24,4 +24,4 @@ class RawKeys {
   bool active_ = false;
 };
 
-}  // namespace s3m
+}  // namespace host::s3m

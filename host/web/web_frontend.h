@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "host/audio_convert.h"
+#include "host/common/audio_convert.h"
 #include "host/web/page.h"
 #include "platform/audio_sink.h"
 #include "platform/machine.h"
@@ -37,8 +37,8 @@ class PageAudio final : public platform::AudioSink {
 
   uint32_t rateHz_ = 0;
   int64_t framesMade_ = 0;
-  std::optional<FormatConverter> bytes_;
-  std::optional<Stereo16Converter> words_;
+  std::optional<common::FormatConverter> bytes_;
+  std::optional<common::Stereo16Converter> words_;
   std::vector<uint8_t> convertedBytes_;
   std::vector<int16_t> convertedWords_;
   std::vector<float> pending_;

@@ -5,8 +5,9 @@
 #include <map>
 #include <memory>
 
-#include "host/session.h"
-#include "host/text_screen.h"
+#include "host/common/run_program.h"
+#include "host/common/sound_keys.h"
+#include "host/common/text_screen.h"
 #include "platform/extender.h"
 #include "show/program.h"
 #include "show/status.h"
@@ -14,13 +15,6 @@
 namespace host::web {
 
 namespace {
-
-// Runs the program on `machine` from a fresh start of the show's state.
-int runProgram(platform::Machine& machine) {
-  show::resetShowState();
-  platform::MachineScope scope(machine);
-  return machine.run(show::programEntry);
-}
 
 std::unique_ptr<platform::Machine> headlessMachine(const std::string& contentDirectory) {
   return std::make_unique<platform::Machine>(pageMachineConfig(contentDirectory),
@@ -118,7 +112,7 @@ int PageConsole::readKey() {
 PageShow::PageShow(const std::string& sound, const std::string& contentDirectory, Page& page,
                    PacingLimits limits)
     : machine_(pageMachineConfig(contentDirectory), std::make_unique<platform::VirtualClock>()),
-      console_(soundKeys(sound, machine_.config())),
+      console_(common::soundKeys(sound, machine_.config())),
       frontend_(machine_, page, audio_, limits) {
   machine_.dos.setConsole(&console_);
   machine_.setObserver(&frontend_);
@@ -126,7 +120,7 @@ PageShow::PageShow(const std::string& sound, const std::string& contentDirectory
 }
 
 int PageShow::run() {
-  const int status = runProgram(machine_);
+  const int status = common::runProgram(machine_);
   // The last of the sound (the end of the fade) and the last picture.
   frontend_.present();
   return status;
@@ -138,17 +132,17 @@ void PageShow::key(uint16_t scanCode) {
 }
 
 std::string PageShow::textScreenHtml() const {
-  return formatTextScreenHtml(machine_.vga.textMemory());
+  return common::formatTextScreenHtml(machine_.vga.textMemory());
 }
 
 std::vector<uint8_t> renderAtTick(uint32_t tick, const std::string& contentDirectory) {
   const auto machine = headlessMachine(contentDirectory);
-  PageConsole console(soundKeys("none", machine->config()));
+  PageConsole console(common::soundKeys("none", machine->config()));
   machine->dos.setConsole(&console);
   SnapshotAtTick snapshot(*machine, tick);
   machine->setObserver(&snapshot);
   try {
-    runProgram(*machine);
+    common::runProgram(*machine);
   } catch (const RunStopped&) {
   }
   return snapshot.rgba;
@@ -156,13 +150,13 @@ std::vector<uint8_t> renderAtTick(uint32_t tick, const std::string& contentDirec
 
 ShowProfile profileShow(const std::string& sound, const std::string& contentDirectory) {
   const auto machine = headlessMachine(contentDirectory);
-  PageConsole console(soundKeys(sound, machine->config()));
+  PageConsole console(common::soundKeys(sound, machine->config()));
   machine->dos.setConsole(&console);
   PassTimer timer;
   machine->setObserver(&timer);
   ShowProfile profile;
   const auto start = std::chrono::steady_clock::now();
-  profile.status = runProgram(*machine);
+  profile.status = common::runProgram(*machine);
   profile.wallMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   profile.startMs = timer.startMs;

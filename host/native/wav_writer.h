@@ -1,0 +1,51 @@
+#pragma once
+// Records a sound card's output as a PCM WAV file: 8-bit as the Sound
+// Blasters play, or 16-bit stereo as the Gravis Ultrasound does. The file
+// takes the format of the first frames it is given; later frames in another
+// format are converted to it, keeping their length in time.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/common/audio_convert.h"
+#include "host/native/audio_device.h"
+#include "platform/audio_sink.h"
+
+namespace host::native {
+
+class WavWriter final : public platform::AudioSink {
+ public:
+  ~WavWriter() override;
+  // nullptr with `error` set when the file cannot be created.
+  static std::unique_ptr<WavWriter> create(const std::string& path, std::string& error);
+
+  void audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) override;
+  void audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) override;
+  // Writes the header's sizes and closes the file; false on a write error.
+  bool finish();
+
+  uint64_t framesWritten() const { return dataBytes_ / frameBytes(); }
+
+ private:
+  WavWriter() = default;
+  void writeHeader();
+  uint32_t frameBytes() const;
+  void write(const void* data, size_t bytes);
+
+  std::FILE* file_ = nullptr;
+  std::optional<common::FormatConverter> format_;        // an 8-bit file
+  std::optional<common::Stereo16Converter> wideFormat_;  // a 16-bit stereo file
+  std::vector<uint8_t> converted_;
+  std::vector<int16_t> wideConverted_;
+  std::vector<int16_t> widened_;
+  std::vector<uint8_t> bytes_;
+  uint64_t dataBytes_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace host::native

@@ -1,0 +1,51 @@
+#pragma once
+// The command line of tuvrik.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host::tuvrik {
+
+struct SnapshotRequest {
+  uint32_t tick;
+  std::string path;
+};
+
+// The frame rates a video takes: below 24 motion stutters, above 70 the VGA
+// shows nothing new.
+inline constexpr int MinRecordFps = 24;
+inline constexpr int MaxRecordFps = 70;
+
+struct Options {
+  std::string sound;  // sb, sbpro, gus, none; empty: ask
+  bool headless = false;
+  int fps = 70;
+  std::vector<SnapshotRequest> snapshots;
+  std::string recordPath;  // .wav: what the sound card plays
+  int recordFps = 70;      // frames a second of a recorded video
+  std::optional<uint32_t> escapeAt;
+  bool fullscreen = false;
+  int scale = 3;
+  bool keepAspect = true;
+  uint32_t conventionalMemoryKb = 512;
+  uint32_t extendedMemoryKb = 16384;
+  bool listParts = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the command line is good
+};
+
+ParseResult parseOptions(const std::vector<std::string>& args);
+// True when `path` has a name before the extension `ext` (".wav", lower
+// case), whatever the case of the path's letters.
+bool hasExtension(std::string_view path, std::string_view ext);
+std::string helpText();
+
+}  // namespace host::tuvrik

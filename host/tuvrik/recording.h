@@ -1,0 +1,36 @@
+#pragma once
+// What --record asks for: the sound card's frames in a WAV file, or the show
+// as a video whose sound is recorded to a WAV file first and joined with the
+// picture at the end.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/native/wav_writer.h"
+#include "host/tuvrik/options.h"
+#include "host/tuvrik/run_controls.h"
+#include "host/tuvrik/video_recorder.h"
+
+namespace host::tuvrik {
+
+class Recording {
+ public:
+  // Starts the files that `options` ask for (none without --record); the
+  // video takes its frames from the run's controls. False with `error` set
+  // when one cannot be started.
+  bool start(const Options& options, RunControls& controls, std::string& error);
+  // Where the sound card's frames are recorded, or null.
+  platform::AudioSink* sink() { return wav_.get(); }
+  // The program has exited: the video's progress line is done.
+  void programEnded();
+  // Completes the files; a message for each that could not be written.
+  std::vector<std::string> finish();
+
+ private:
+  std::unique_ptr<VideoRecorder> video_;
+  std::unique_ptr<native::WavWriter> wav_;
+  std::string soundPath_;
+};
+
+}  // namespace host::tuvrik
