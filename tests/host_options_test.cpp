@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "host/tuvrik/options.h"
 #include "host/tuvrik/session.h"
 #include "host/tuvrik/video_recorder.h"
+#include "man_page.h"
 
 namespace {
 
@@ -47,25 +52,45 @@ TEST(Options, AcceptedValues) {
   EXPECT_EQ(parseOptions({"--fps=0"}).options.fps, 0) << "unpaced is fine in realtime";
 }
 
-TEST(Options, RejectedCommandLines) {
-  const std::vector<std::vector<std::string>> cases = {{"--sound=adlib"},
-                                                       {"--sound"},
-                                                       {"--fps=-1"},
-                                                       {"--fps=70x"},
-                                                       {"--fps="},
-                                                       {"--scale=0"},
-                                                       {"--snapshot=100"},
-                                                       {"--snapshot=x:a.png"},
-                                                       {"--snapshot=5:"},
-                                                       {"--escape-at=soon"},
-                                                       {"--headless=yes"},
-                                                       {"--frobnicate"},
-                                                       {"play"},
-                                                       {"--headless", "--fps=0"},
-                                                       {"--conventional-memory=600"}};
-  for (const auto& args : cases) {
-    const auto r = parseOptions(args);
-    EXPECT_NE(r.error, "") << "accepted: " << testing::PrintToString(args);
+TEST(Options, ValuesAfterASpaceAsAfterAnEqualsSign) {
+  const auto r = parseOptions({"--sound", "sbpro", "--snapshot", "10:a.png", "--record", "x.mkv",
+                               "--record-fps", "60", "--scale", "2", "--headless"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.sound, "sbpro");
+  ASSERT_EQ(r.options.snapshots.size(), 1u);
+  EXPECT_EQ(r.options.snapshots[0].path, "a.png");
+  EXPECT_EQ(r.options.recordPath, "x.mkv");
+  EXPECT_EQ(r.options.recordFps, 60);
+  EXPECT_EQ(r.options.scale, 2);
+  EXPECT_TRUE(r.options.headless);
+}
+
+TEST(Options, RejectedCommandLinesNameWhatWasWrong) {
+  const struct {
+    std::vector<std::string> args;
+    const char* named;
+  } cases[] = {{{"--sound=adlib"}, "--sound"},
+               {{"--sound"}, "--sound"},
+               {{"--fps=-1"}, "--fps"},
+               {{"--fps=70x"}, "--fps"},
+               {{"--fps="}, "--fps"},
+               {{"--scale=0"}, "--scale"},
+               {{"--scale", "big"}, "--scale"},
+               {{"--snapshot=100"}, "--snapshot"},
+               {{"--snapshot=x:a.png"}, "--snapshot"},
+               {{"--snapshot=5:"}, "--snapshot"},
+               {{"--escape-at=soon"}, "--escape-at"},
+               {{"--headless=yes"}, "--headless"},
+               {{"--frobnicate"}, "--frobnicate"},
+               {{"--headless", "-x"}, "-x"},
+               {{"play"}, "play"},
+               {{"--headless", "--fps=0"}, "--fps=0"},
+               {{"--conventional-memory=600"}, "--conventional-memory"},
+               {{"--extended-memory=lots"}, "--extended-memory"}};
+  for (const auto& c : cases) {
+    const auto r = parseOptions(c.args);
+    EXPECT_NE(r.error.find(c.named), std::string::npos)
+        << testing::PrintToString(c.args) << ": " << (r.error.empty() ? "accepted" : r.error);
   }
 }
 
@@ -173,14 +198,18 @@ TEST(Options, ShortFormsOfHelpAndVersion) {
   EXPECT_NE(parseOptions({"-h=1"}).error, "");
 }
 
-TEST(Options, HelpListsEveryOption) {
+TEST(Options, HelpAndManualPageDocumentEveryOptionOfTheTable) {
   const std::string help = host::tuvrik::helpText();
-  for (const char* option :
-       {"--sound=", "--headless", "--fps=", "--snapshot=", "--escape-at=", "--fullscreen",
-        "--scale=", "--no-aspect", "--record-fps=", "--conventional-memory=", "--extended-memory=",
-        "--record=", "--help", "--version"}) {
-    EXPECT_NE(help.find(option), std::string::npos) << option;
+  const std::set<std::string> manual = testing_support::manPageOptions(TUVRIK_MAN_PAGE);
+  std::set<std::string> table;
+  for (const auto& option : host::tuvrik::optionTable()) {
+    for (const std::string_view spelling : {option.name, option.alias}) {
+      if (spelling.empty()) continue;
+      table.insert(std::string(spelling));
+      EXPECT_NE(help.find(spelling), std::string::npos) << spelling << " in --help";
+    }
   }
+  EXPECT_EQ(manual, table) << "the manual page's OPTIONS against the table";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ add_executable(tuvrik_s3m_tests ${CMAKE_CURRENT_LIST_DIR}/s3m_tool_test.cpp)
 target_link_libraries(tuvrik_s3m_tests PRIVATE tuvrik_s3m_lib GTest::gtest_main)
 target_compile_definitions(tuvrik_s3m_tests PRIVATE
   TUVRIK_S3M_MODULES="${PROJECT_SOURCE_DIR}/../shared/testdata/s3m"
-  TUVRIK_S3M_PROGRAM="$<TARGET_FILE:tuvrik-s3m>")
+  TUVRIK_S3M_PROGRAM="$<TARGET_FILE:tuvrik-s3m>"
+  TUVRIK_S3M_MAN_PAGE="${PROJECT_SOURCE_DIR}/host/s3m/tuvrik-s3m.1")
 add_dependencies(tuvrik_s3m_tests tuvrik-s3m)
 gtest_discover_tests(tuvrik_s3m_tests DISCOVERY_TIMEOUT 60)

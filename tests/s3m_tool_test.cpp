@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "host/s3m/commands.h"
 #include "host/s3m/s3m_options.h"
 #include "host/s3m/song.h"
+#include "man_page.h"
 #include "player/sequencer.h"
 #include "player_test_module.h"
 #include "sound/mixer.h"
@@ -128,7 +130,9 @@ TEST(S3mOptions, CommandLinesParseOrSayWhatIsWrong) {
       {{"a.s3m", "--version"}, nullptr, Mode::Version},
       {{}, "no module file"},
       {{"a.s3m", "--frobnicate"}, "unknown option --frobnicate"},
-      {{"a.s3m", "--help=yes"}, "unknown option --help=yes"},
+      {{"a.s3m", "--help=yes"}, "--help takes no value"},
+      {{"-h"}, nullptr, Mode::Help},
+      {{"a.s3m", "-v"}, nullptr, Mode::Version},
       {{"a.s3m", "--card=awe32"}, "--card takes sb, sbpro or gus"},
       {{"a.s3m", "--card"}, "--card needs a value"},
       {{"a.s3m", "--loops=-1"}, "--loops takes"},
@@ -142,7 +146,8 @@ TEST(S3mOptions, CommandLinesParseOrSayWhatIsWrong) {
       {{"a.s3m", "-o", "x.wav"}, "-o is for render"},
       {{"a.s3m", "--seconds=3"}, "--seconds is for render"},
       {{"trace", "a.s3m"}, "trace needs --ticks"},
-      {{"trace", "a.s3m", "--ticks=5", "--card=gus"}, "always runs on the Sound Blaster"},
+      {{"trace", "a.s3m", "--ticks=5", "--card=gus"}, "--card is not for trace"},
+      {{"info", "a.s3m", "--card", "gus"}, "--card is not for info"},
       {{"info", "a.s3m", "--loops=2"}, "--loops is for"},
       {{"a.s3m", "--ticks=5"}, "--ticks is for trace"},
       {{"a.s3m", "-"}, "- is not a module file"},
@@ -167,6 +172,20 @@ TEST(S3mOptions, CommandLinesParseOrSayWhatIsWrong) {
   ASSERT_TRUE(r.options.seconds.has_value());
   EXPECT_DOUBLE_EQ(*r.options.seconds, 2.5);
   EXPECT_EQ(host::s3m::parseS3mOptions({"trace", "x", "--ticks", "7"}).options.ticks, 7u);
+}
+
+TEST(S3mOptions, HelpAndManualPageDocumentEveryOptionOfTheTable) {
+  const std::string help = host::s3m::s3mHelpText();
+  const std::set<std::string> manual = testing_support::manPageOptions(TUVRIK_S3M_MAN_PAGE);
+  std::set<std::string> table;
+  for (const auto& option : host::s3m::s3mOptionTable()) {
+    for (const std::string_view spelling : {option.name, option.alias}) {
+      if (spelling.empty()) continue;
+      table.insert(std::string(spelling));
+      EXPECT_NE(help.find(spelling), std::string::npos) << spelling << " in --help";
+    }
+  }
+  EXPECT_EQ(manual, table) << "the manual page's OPTIONS against the table";
 }
 
 // --- Errors and the program's own answers -------------------------------

@@ -23,7 +23,101 @@ bool parseSeconds(const std::string& text, double& out) {
   return true;
 }
 
+std::string setCard(S3mOptions& o, const std::string& value) {
+  const std::optional<sound::Card> card = sound::cardNamed(value);
+  if (!card) return "--card takes sb, sbpro or gus";
+  o.card = *card;
+  o.cardGiven = true;
+  return {};
+}
+
+std::string setLoops(S3mOptions& o, const std::string& value) {
+  if (!native::parseNumber(std::string_view(value), 0u, 1000u, o.loops)) {
+    return "--loops takes a number of times, 0 to 1000";
+  }
+  o.loopsGiven = true;
+  return {};
+}
+
+std::string setSeconds(S3mOptions& o, const std::string& value) {
+  double s = 0;
+  if (!parseSeconds(value, s)) return "--seconds takes a length above 0, up to 86400";
+  o.seconds = s;
+  return {};
+}
+
+std::string setOutput(S3mOptions& o, const std::string& value) {
+  if (value.empty()) return "-o (--output) needs a file name";
+  o.output = value;
+  return {};
+}
+
+std::string setTicks(S3mOptions& o, const std::string& value) {
+  uint32_t t = 0;
+  if (!native::parseNumber(std::string_view(value), 0u, 10'000'000u, t)) {
+    return "--ticks takes a number of ticks, up to 10000000";
+  }
+  o.ticks = t;
+  return {};
+}
+
+std::string setHelp(S3mOptions& o, const std::string&) {
+  o.help = true;
+  return {};
+}
+
+std::string setVersion(S3mOptions& o, const std::string&) {
+  o.version = true;
+  return {};
+}
+
+constexpr native::Option<S3mOptions> Table[] = {
+    {"--card", "", "sb|sbpro|gus", "the sound card (default sb)", setCard},
+    {"--loops", "", "N",
+     "play each song N times (default 1; a song ends where it loops back); 0 plays it for ever",
+     setLoops},
+    {"--seconds", "", "N", "render: N seconds of sound instead of whole songs", setSeconds},
+    {"--output", "-o", "FILE", "render: the WAV file to write, - for standard output", setOutput},
+    {"--ticks", "", "N", "trace: the player's state after each of N ticks", setTicks},
+    {"--help", "-h", "", "show this help", setHelp},
+    {"--version", "-v", "", "show the version", setVersion},
+};
+
+// The rules between the options, the mode and the files; a message that
+// names what is wrong.
+std::string checkCommandLine(const S3mOptions& o) {
+  if (o.files.empty()) return "no module file given";
+  const bool renders = o.mode == Mode::Render;
+  if (!o.output.empty() && !renders) return "-o is for render";
+  if (o.seconds && !renders) return "--seconds is for render";
+  if (o.ticks && o.mode != Mode::Trace) return "--ticks is for trace";
+  if (o.loopsGiven && o.mode != Mode::Play && !renders) return "--loops is for playing and render";
+  if (o.cardGiven && o.mode != Mode::Play && !renders) {
+    return o.mode == Mode::Trace ? "--card is not for trace: it always runs on the Sound Blaster"
+                                 : "--card is not for info: it gives the length on every card";
+  }
+  switch (o.mode) {
+    case Mode::Render:
+      if (o.files.size() != 1) return "render takes one module file";
+      if (o.output.empty()) return "render needs -o OUT.wav (or -o - for standard output)";
+      if (o.seconds && o.loopsGiven) return "render takes --seconds or --loops, not both";
+      if (o.loops == 0) return "render cannot play a song for ever: give --loops 1 or more";
+      break;
+    case Mode::Trace:
+      if (o.files.size() != 1) return "trace takes one module file";
+      if (!o.ticks) return "trace needs --ticks N";
+      break;
+    default:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::span<const native::Option<S3mOptions>> s3mOptionTable() {
+  return Table;
+}
 
 std::string s3mHelpText() {
   return "Usage: tuvrik-s3m FILE... [--card=sb|sbpro|gus] [--loops N]\n"
@@ -33,15 +127,9 @@ std::string s3mHelpText() {
          "Plays S3M modules through the Tuvrik show's music player, on its emulated\n"
          "Sound Blaster (22,222 Hz, 8-bit, mixed by the processor), Sound Blaster Pro\n"
          "(the same in stereo) or Gravis Ultrasound (the card's own voices).\n"
-         "\n"
-         "  --card=sb|sbpro|gus  the sound card (default sb)\n"
-         "  --loops N            play each song N times (default 1; a song ends where it\n"
-         "                       loops back); 0 plays it for ever\n"
-         "  --seconds N          render: N seconds of sound instead of whole songs\n"
-         "  -o FILE, --output=FILE  render: the WAV file to write, - for standard output\n"
-         "  --ticks N            trace: the player's state after each of N ticks\n"
-         "  --help               show this help\n"
-         "  --version            show the version\n"
+         "Options take their value as --name=value or --name value.\n"
+         "\n" +
+         native::optionHelp(s3mOptionTable()) +
          "\n"
          "Playing: space pauses, q quits, n and p go to the next and previous file,\n"
          "the left and right arrows go back and forward by one order.\n"
@@ -57,102 +145,27 @@ std::string s3mHelpText() {
 S3mParse parseS3mOptions(const std::vector<std::string>& args) {
   S3mParse result;
   S3mOptions& o = result.options;
-  auto fail = [&result](std::string message) {
-    result.error = std::move(message);
-    return result;
-  };
-  size_t first = 0;
-  if (!args.empty()) {
-    if (args[0] == "render") o.mode = Mode::Render;
-    if (args[0] == "info") o.mode = Mode::Info;
-    if (args[0] == "trace") o.mode = Mode::Trace;
-    if (o.mode != Mode::Play) first = 1;
+  std::vector<std::string> words = args;
+  if (!words.empty()) {
+    if (words[0] == "render") o.mode = Mode::Render;
+    if (words[0] == "info") o.mode = Mode::Info;
+    if (words[0] == "trace") o.mode = Mode::Trace;
+    if (o.mode != Mode::Play) words.erase(words.begin());
   }
-  bool help = false;
-  bool version = false;
-  bool loopsGiven = false;
-  bool cardGiven = false;
-  for (size_t i = first; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "-") return fail("- is not a module file");
-    if (arg.empty() || arg[0] != '-') {
-      o.files.push_back(arg);
-      continue;
-    }
-    // "--name=value", "--name value" and "-o value".
-    const size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    std::string value;
-    const bool takesValue = name == "--card" || name == "--loops" || name == "--seconds" ||
-                            name == "--ticks" || name == "--output" || name == "-o";
-    if (eq != std::string::npos) {
-      if (!takesValue) return fail("unknown option " + arg);
-      value = arg.substr(eq + 1);
-    } else if (takesValue) {
-      if (i + 1 >= args.size()) return fail(name + " needs a value");
-      value = args[++i];
-    }
-    if (name == "--help" && eq == std::string::npos) {
-      help = true;
-    } else if (name == "--version" && eq == std::string::npos) {
-      version = true;
-    } else if (name == "--card") {
-      const std::optional<sound::Card> card = sound::cardNamed(value);
-      if (!card) return fail("--card takes sb, sbpro or gus");
-      o.card = *card;
-      cardGiven = true;
-    } else if (name == "--loops") {
-      if (!native::parseNumber(value, 0u, 1000u, o.loops))
-        return fail("--loops takes a number of times, 0 to 1000");
-      loopsGiven = true;
-    } else if (name == "--seconds") {
-      double s = 0;
-      if (!parseSeconds(value, s)) return fail("--seconds takes a length above 0, up to 86400");
-      o.seconds = s;
-    } else if (name == "--ticks") {
-      uint32_t t = 0;
-      if (!native::parseNumber(value, 0u, 10'000'000u, t))
-        return fail("--ticks takes a number of ticks, up to 10000000");
-      o.ticks = t;
-    } else if (name == "--output" || name == "-o") {
-      if (value.empty()) return fail(name + " needs a file name");
-      o.output = value;
-    } else {
-      return fail("unknown option " + arg);
+  result.error = native::parseCommandLine(s3mOptionTable(), words, o, o.files);
+  if (!result.error.empty()) return result;
+  for (const std::string& file : o.files) {
+    if (file == "-") {
+      result.error = "- is not a module file";
+      return result;
     }
   }
-  if (help) {
+  if (o.help) {
     o.mode = Mode::Help;
-    return result;
-  }
-  if (version) {
+  } else if (o.version) {
     o.mode = Mode::Version;
-    return result;
-  }
-  if (o.files.empty()) return fail("no module file given");
-  const bool renders = o.mode == Mode::Render;
-  if (!o.output.empty() && !renders) return fail("-o is for render");
-  if (o.seconds && !renders) return fail("--seconds is for render");
-  if (o.ticks && o.mode != Mode::Trace) return fail("--ticks is for trace");
-  if (loopsGiven && o.mode != Mode::Play && !renders)
-    return fail("--loops is for playing and render");
-  if (cardGiven && o.mode != Mode::Play && !renders) {
-    return fail(o.mode == Mode::Trace ? "trace always runs on the Sound Blaster"
-                                      : "info gives the length on every card");
-  }
-  switch (o.mode) {
-    case Mode::Render:
-      if (o.files.size() != 1) return fail("render takes one module file");
-      if (o.output.empty()) return fail("render needs -o OUT.wav (or -o - for standard output)");
-      if (o.seconds && loopsGiven) return fail("render takes --seconds or --loops, not both");
-      if (o.loops == 0) return fail("render cannot play a song for ever: give --loops 1 or more");
-      break;
-    case Mode::Trace:
-      if (o.files.size() != 1) return fail("trace takes one module file");
-      if (!o.ticks) return fail("trace needs --ticks N");
-      break;
-    default:
-      break;
+  } else {
+    result.error = checkCommandLine(o);
   }
   return result;
 }

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "host/native/option_table.h"
 #include "sound/module_playback.h"
 
 namespace host::s3m {
@@ -21,6 +23,11 @@ struct S3mOptions {
   // How many times each song plays; 0 = for ever (play only).
   uint32_t loops = 1;
   std::optional<uint32_t> ticks;  // trace
+  // What the command line said, for the rules between its options.
+  bool help = false;
+  bool version = false;
+  bool cardGiven = false;
+  bool loopsGiven = false;
 };
 
 struct S3mParse {
@@ -30,5 +37,7 @@ struct S3mParse {
 
 S3mParse parseS3mOptions(const std::vector<std::string>& args);
 std::string s3mHelpText();
+// The options of tuvrik-s3m, as they are parsed and as --help lists them.
+std::span<const native::Option<S3mOptions>> s3mOptionTable();
 
 }  // namespace host::s3m

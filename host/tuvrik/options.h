@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/native/option_table.h"
 
 namespace host::tuvrik {
 
@@ -26,6 +29,7 @@ struct Options {
   std::vector<SnapshotRequest> snapshots;
   std::string recordPath;  // .wav: what the sound card plays
   int recordFps = 70;      // frames a second of a recorded video
+  bool recordFpsGiven = false;
   std::optional<uint32_t> escapeAt;
   bool fullscreen = false;
   int scale = 3;
@@ -47,5 +51,7 @@ ParseResult parseOptions(const std::vector<std::string>& args);
 // case), whatever the case of the path's letters.
 bool hasExtension(std::string_view path, std::string_view ext);
 std::string helpText();
+// The options of tuvrik, as they are parsed and as --help lists them.
+std::span<const native::Option<Options>> optionTable();
 
 }  // namespace host::tuvrik
