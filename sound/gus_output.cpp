@@ -30,8 +30,12 @@ constexpr uint8_t TimerControlTimer1 = 4;
 constexpr uint8_t IrqStatusTimer1 = 0x04;
 constexpr uint8_t AdlibTimerSelect = 4;
 constexpr uint8_t AdlibStartTimer1 = 1;
-// 80 us timer units in one second.
+// A ramp still running gets this many reads of Volume Control to end on its
+// own before the voice is stopped over it; the reads take microseconds, far
+// less than a ramp at the fastest rate needs to reach its end.
 constexpr int StopRampPolls = 20;
+// The GF1 needs a few microseconds between register writes; an ISA port read
+// takes about one, so nine reads of the DRAM data port give it that time.
 constexpr int DelayReads = 9;
 
 uint16_t port(uint16_t offset) {

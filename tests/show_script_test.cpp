@@ -1,5 +1,6 @@
-// Parts 1.3 and 1.4: the cue handlers' counters, the flash, the fades, the
-// strobe, and whole program runs on a synthetic pack.
+// The show's script: the cue handlers' counters, the flash, the fades, the
+// strobe, the frame routines' first calls, and whole program runs on a
+// synthetic pack.
 
 #include <gtest/gtest.h>
 

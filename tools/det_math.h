@@ -12,12 +12,6 @@ namespace tools::dm {
 inline constexpr double Pi = 3.14159265358979323846;
 inline constexpr double TwoPi = 2 * Pi;
 
-inline double floorOf(double x) {
-  return std::floor(x);
-}
-inline double fract(double x) {
-  return x - std::floor(x);
-}
 inline double clamp(double x, double lo, double hi) {
   return x < lo ? lo : (x > hi ? hi : x);
 }

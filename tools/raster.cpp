@@ -27,16 +27,6 @@ Gray downsample(const Gray& big, int factor) {
   return out;
 }
 
-std::vector<int8_t> toLevels(const Gray& g, double gamma) {
-  std::vector<int8_t> out(g.v.size());
-  for (size_t i = 0; i < g.v.size(); ++i) {
-    double x = dm::clamp(g.v[i], 0.0, 1.0);
-    if (gamma != 1.0) x = dm::pow(x, gamma);
-    out[i] = static_cast<int8_t>(std::floor(x * 15 + 0.5));
-  }
-  return out;
-}
-
 std::vector<uint8_t> toBytes(const Gray& g) {
   std::vector<uint8_t> out(g.v.size());
   for (size_t i = 0; i < g.v.size(); ++i) {
@@ -99,21 +89,6 @@ double periodicFbm(double x, double y, int period, int octaves, double gain, uin
     period *= 2;
   }
   return sum / total;
-}
-
-double noise3(double x, double y, double z, int periodZ, uint32_t seed) {
-  const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-  const int iz = static_cast<int>(fz);
-  const double tx = quintic(x - fx), ty = quintic(y - fy), tz = quintic(z - fz);
-  double c[2];
-  for (int k = 0; k < 2; ++k) {
-    const int zz = wrapInt(iz + k, periodZ);
-    const double a = hash01(ix, iy, zz, seed), b = hash01(ix + 1, iy, zz, seed);
-    const double e = hash01(ix, iy + 1, zz, seed), f = hash01(ix + 1, iy + 1, zz, seed);
-    c[k] = dm::mix(dm::mix(a, b, tx), dm::mix(e, f, tx), ty);
-  }
-  return dm::mix(c[0], c[1], tz);
 }
 
 }  // namespace tools

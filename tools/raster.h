@@ -77,8 +77,6 @@ void normalizeRange(Gray& g);
 // Box-averages a picture `factor` times larger down to its size.
 Gray downsample(const Gray& big, int factor);
 
-// The 16 stored levels: 0..1 to 0..15, rounded.
-std::vector<int8_t> toLevels(const Gray& g, double gamma = 1.0);
 // Levels to bytes 0..255 for a texture.
 std::vector<uint8_t> toBytes(const Gray& g);
 
@@ -92,7 +90,5 @@ double periodicNoise(double x, double y, int period, uint32_t seed);
 // A sum of octaves, each twice the frequency and `gain` the weight of the
 // last, all repeating over the same distance. Returns roughly 0..1.
 double periodicFbm(double x, double y, int period, int octaves, double gain, uint32_t seed);
-// Three-dimensional value noise that repeats every `period` cells in z only.
-double noise3(double x, double y, double z, int periodZ, uint32_t seed);
 
 }  // namespace tools

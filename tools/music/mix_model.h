@@ -35,7 +35,6 @@ class MixModel {
               const std::function<void(uint64_t frame, int row)>& onRow = {});
 
   const MixStats& stats() const { return stats_; }
-  uint64_t framesDone() const { return frame_; }
 
  private:
   void mixChannels(player::Player& p, uint32_t n);
