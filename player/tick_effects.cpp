@@ -133,7 +133,7 @@ void vibrato(Player& p, uint8_t channel) {
 
 void arpeggio(Player& p, uint8_t channel) {
   ChannelState& ch = p.channels[channel];
-  ch.arpeggioStep = (ch.arpeggioStep + 1) % 3;
+  ch.arpeggioStep = static_cast<uint8_t>((ch.arpeggioStep + 1) % 3);
   if (ch.arpeggioStep == 0) {
     applyPitch(p, channel, ch.period);
     return;

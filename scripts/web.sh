@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 # Emscripten runs its own JavaScript tools with the system's Node.js modules.
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE="${TUVRIK_WEB_BUILD_TYPE:-Release}" \
-  -DTUVRIK_NATIVE_BUILD="$PWD/build" >/dev/null
+  -DTUVRIK_NATIVE_BUILD="$PWD/build" -DTUVRIK_WERROR="${TUVRIK_WERROR:-OFF}" >/dev/null
 cmake --build build-web -j "$(nproc)"

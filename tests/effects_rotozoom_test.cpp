@@ -59,7 +59,7 @@ TEST(Rotozoom, SizeFollowsZoomPhaseAndShift) {
   rotozoomState.rotoZoomShift = 4;
   EXPECT_EQ(rotozoomGeometry().size, 306);
   rotozoomState.rotoZoomPhase = 192;
-  for (uint8_t shift : {4, 5, 6}) {
+  for (const uint8_t shift : {uint8_t{4}, uint8_t{5}, uint8_t{6}}) {
     rotozoomState.rotoZoomShift = shift;
     EXPECT_EQ(rotozoomGeometry().size, 50);
   }

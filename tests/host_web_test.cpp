@@ -160,13 +160,15 @@ TEST(PagePacing, WithSoundTheWorkletNeverRunsDry) {
     EXPECT_EQ(page.audioRateHz, c.rateHz) << c.sound << ": the worklet runs at the card's rate";
     EXPECT_EQ(page.underruns, 0) << c.sound;
     const host::web::PacingLimits limits;
-    EXPECT_LE(page.maxQueued, limits.audioLeadNs / 1e6 + 1000.0 / 70 + 1000.0 / 60)
+    EXPECT_LE(page.maxQueued,
+              static_cast<double>(limits.audioLeadNs) / 1e6 + 1000.0 / 70 + 1000.0 / 60)
         << c.sound << ": the lead stays within a pass and a turn of its aim";
     EXPECT_EQ(page.framesGiven, static_cast<double>(show.audio().framesMade()))
         << c.sound << ": every frame made reaches the worklet";
     // Machine time and played frames go together: the sound leads by the aim.
     const double playedMs = page.framesPlayed / c.rateHz * 1000;
-    EXPECT_NEAR(machineMs(show) - playedMs, limits.audioLeadNs / 1e6, 100) << c.sound;
+    EXPECT_NEAR(machineMs(show) - playedMs, static_cast<double>(limits.audioLeadNs) / 1e6, 100)
+        << c.sound;
   }
 }
 
@@ -206,7 +208,7 @@ TEST(PagePacing, AfterAStallWithoutSoundTheShowGoesOnFromWhereItStood) {
                           }),
             0);
   const host::web::PacingLimits limits;
-  EXPECT_LE(after - before, limits.maxLagNs / 1e6 + 2 * 1000.0 / 60)
+  EXPECT_LE(after - before, static_cast<double>(limits.maxLagNs) / 1e6 + 2 * 1000.0 / 60)
       << "no rush through the lost seconds";
 }
 

@@ -334,7 +334,7 @@ TEST(MusicModuleOtherPlayer, LibopenmptLoadsAndPlaysIt) {
   ASSERT_EQ(openmpt_module_read_mono(mod, 48000, frames.size(), frames.data()), frames.size());
   double energy = 0;
   for (int16_t v : frames) energy += static_cast<double>(v) * v;
-  EXPECT_GT(std::sqrt(energy / frames.size()), 1000.0);
+  EXPECT_GT(std::sqrt(energy / static_cast<double>(frames.size())), 1000.0);
   openmpt_module_destroy(mod);
 }
 

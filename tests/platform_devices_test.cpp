@@ -22,7 +22,7 @@ constexpr int64_t FrameNs = 14'268'123;  // 359,200 dots at 25.175 MHz
 TEST(Dac, WritesAdvanceThroughComponentsAndEntries) {
   TestMachine t;
   outb(0x3C8, 10);
-  for (uint8_t v : {1, 2, 3, 4, 5, 6}) outb(0x3C9, v);
+  for (int v = 1; v <= 6; ++v) outb(0x3C9, static_cast<uint8_t>(v));
   EXPECT_EQ(t.machine.vga.dacEntry(10), (std::array<uint8_t, 3>{1, 2, 3}));
   EXPECT_EQ(t.machine.vga.dacEntry(11), (std::array<uint8_t, 3>{4, 5, 6}));
   EXPECT_EQ(inb(0x3C8), 12) << "the write index moves after each blue";
@@ -63,7 +63,7 @@ TEST(Dac, ReadAndWritePositionsAreSeparate) {
 TEST(Dac, PositionsWrapFrom255ToZero) {
   TestMachine t;
   outb(0x3C8, 255);
-  for (uint8_t v : {1, 2, 3, 4, 5, 6}) outb(0x3C9, v);
+  for (int v = 1; v <= 6; ++v) outb(0x3C9, static_cast<uint8_t>(v));
   EXPECT_EQ(t.machine.vga.dacEntry(255), (std::array<uint8_t, 3>{1, 2, 3}));
   EXPECT_EQ(t.machine.vga.dacEntry(0), (std::array<uint8_t, 3>{4, 5, 6}));
   outb(0x3C7, 255);
@@ -125,8 +125,8 @@ TEST(Vga, RetraceLastsTwoLinesOfEachSeventyHertzFrame) {
   EXPECT_TRUE(platform::Vga::inRetrace(start));
   EXPECT_FALSE(platform::Vga::inRetrace(start - 1));
   const int64_t end = platform::Vga::nextRetraceEdge(start);
-  EXPECT_NEAR(end - start, 2 * lineNs, 2);
-  EXPECT_NEAR(platform::Vga::nextRetraceEdge(end) - start, FrameNs, 2);
+  EXPECT_NEAR(static_cast<double>(end - start), 2.0 * lineNs, 2);
+  EXPECT_NEAR(static_cast<double>(platform::Vga::nextRetraceEdge(end) - start), FrameNs, 2);
 }
 
 TEST(Vga, WaitingForRetraceStartTakesOneFrameEach) {
@@ -141,7 +141,7 @@ TEST(Vga, WaitingForRetraceStartTakesOneFrameEach) {
   const int64_t first = t.now();
   EXPECT_TRUE(platform::Vga::inRetrace(first));
   for (int i = 0; i < 10; ++i) waitStart();
-  EXPECT_NEAR(t.now() - first, 10 * FrameNs, 20);
+  EXPECT_NEAR(static_cast<double>(t.now() - first), 10.0 * FrameNs, 20);
 }
 
 TEST(Pit, ProgrammedDivisorSetsTickRate) {
@@ -255,13 +255,15 @@ TEST(Extender, RealModeIrqStubTakesOverTheVectorAndGivesTheOldOneBack) {
   TestMachine t;
   const uint32_t before = platform::getRealModeVector(8);
   uint8_t* stub = platform::programLowArea();
-  const uint32_t previous = platform::installRealModeIrqStub(0, [] {}, stub);
+  const uint32_t previous = platform::installRealModeIrqStub(
+      0, [] {}, stub);
   EXPECT_EQ(previous, before);
   const uint32_t now = platform::getRealModeVector(8);
   EXPECT_EQ((now >> 16) * 16 + (now & 0xFFFF), platform::nearToLinear(stub));
   platform::restoreRealModeIrqVector(0, previous);
   EXPECT_EQ(platform::getRealModeVector(8), before);
-  platform::installRealModeIrqStub(11, [] {}, stub);
+  platform::installRealModeIrqStub(
+      11, [] {}, stub);
   EXPECT_NE(platform::getRealModeVector(0x73), platform::getRealModeVector(0x72));
 }
 
@@ -297,9 +299,15 @@ TEST_F(DosFiles, OpensPlainNamesOnlyInsideTheSearchedDirectories) {
   struct Case {
     const char* name;
     bool opens;
-  } cases[] = {{"data.bin", true},       {"DATA.BIN", true},  {"self.exe", true},
-               {"missing.dat", false},   {"sub/secret.txt", false}, {"../data.bin", false},
-               {"sub\\secret.txt", false}, {"..", false},     {"", false}};
+  } cases[] = {{"data.bin", true},
+               {"DATA.BIN", true},
+               {"self.exe", true},
+               {"missing.dat", false},
+               {"sub/secret.txt", false},
+               {"../data.bin", false},
+               {"sub\\secret.txt", false},
+               {"..", false},
+               {"", false}};
   for (const Case& c : cases) EXPECT_EQ(platform::openFile(c.name), c.opens) << c.name;
   platform::openFile("missing.dat");
   ASSERT_FALSE(t.machine.dos.lastSearch().empty());

@@ -236,7 +236,7 @@ void fillRandom(std::vector<uint8_t>& pack, uint32_t from, uint32_t to, uint32_t
 void changeBytes(std::vector<uint8_t>& pack, int count, uint32_t seed, bool keepTables) {
   std::mt19937 rng(seed);
   for (int n = 0; n < count;) {
-    const uint32_t at = rng() % data::PackBytes;
+    const auto at = static_cast<uint32_t>(rng() % data::PackBytes);
     if (keepTables) {
       bool inTable = false;
       for (int r : data::AnimationResources) {

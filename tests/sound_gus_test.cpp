@@ -302,8 +302,9 @@ TEST(GusOutput, ReachesTheSameRowsAsTheSoundBlasterAtItsOwnTick) {
   // first row comes one interrupt early.
   const double firstInterrupt = 0.01008;
   for (size_t k = 0; k < 5; ++k) {
-    EXPECT_NEAR(sbAt[k], k * sbRows, 0.002) << "Sound Blaster, strike " << k;
-    EXPECT_NEAR(gusAt[k], k == 0 ? 0 : k * gusRows - firstInterrupt, 0.002) << "GUS, strike " << k;
+    EXPECT_NEAR(sbAt[k], static_cast<double>(k) * sbRows, 0.002) << "Sound Blaster, strike " << k;
+    EXPECT_NEAR(gusAt[k], k == 0 ? 0 : static_cast<double>(k) * gusRows - firstInterrupt, 0.002)
+        << "GUS, strike " << k;
   }
 }
 

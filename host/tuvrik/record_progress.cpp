@@ -47,7 +47,7 @@ void RecordProgress::update(uint32_t tick, int64_t machineNs, WallClock::time_po
   if (now - lastShown_ < ShowEvery) return;
   lastShown_ = now;
   const double wallSeconds = std::chrono::duration<double>(now - startWall_).count();
-  const double machineSeconds = (machineNs - startMachineNs_) / 1e9;
+  const double machineSeconds = static_cast<double>(machineNs - startMachineNs_) / 1e9;
   show(formatRecordProgress(tick, endTick_, wallSeconds > 0 ? machineSeconds / wallSeconds : 0));
 }
 

@@ -136,7 +136,8 @@ void finishOneShot(std::vector<double>& x) {
     v = out;
   }
   const size_t fade = std::min<size_t>(x.size(), 96);
-  for (size_t i = 0; i < fade; ++i) x[x.size() - 1 - i] *= static_cast<double>(i) / fade;
+  for (size_t i = 0; i < fade; ++i)
+    x[x.size() - 1 - i] *= static_cast<double>(i) / static_cast<double>(fade);
 }
 
 Sample oneShot(const char* name, std::vector<double> x, double peak, uint8_t volume,

@@ -87,19 +87,19 @@ WriteResult writeS3m(const Song& song, uint32_t paddedBytes) {
 
   std::vector<uint32_t> headerAt(instrumentCount);
   for (uint32_t i = 0; i < instrumentCount; ++i) {
-    headerAt[i] = alignParagraph(out);
+    headerAt[i] = static_cast<uint32_t>(alignParagraph(out));
     put16(out, instrumentPointers + 2 * i, headerAt[i] / 16);
     out.resize(out.size() + InstrumentHeaderBytes, 0);
   }
   for (uint32_t p = 0; p < patternCount; ++p) {
-    const uint32_t at = alignParagraph(out);
+    const auto at = static_cast<uint32_t>(alignParagraph(out));
     put16(out, patternPointers + 2 * p, at / 16);
     const std::vector<uint8_t> packed = packPattern(song.patterns[p]);
     out.insert(out.end(), packed.begin(), packed.end());
   }
   for (uint32_t i = 0; i < instrumentCount; ++i) {
     const Sample& s = song.samples[i];
-    const uint32_t at = alignParagraph(out);
+    const auto at = static_cast<uint32_t>(alignParagraph(out));
     const uint32_t h = headerAt[i];
     const uint32_t length = static_cast<uint32_t>(s.data.size());
     out[h] = 1;  // sampled instrument
