@@ -12,8 +12,8 @@ inline constexpr const char* PackFileName = "brazmol.dat";
 inline constexpr int ResourceCount = 20;
 // Offset of each resource; entry 20 is the end of the pack.
 inline constexpr std::array<uint32_t, ResourceCount + 1> ResourceOffsets = {
-    0,       32'000,  64'000,  129'536, 145'734, 161'921, 181'330,
-    189'877, 316'319, 688'696, 736'696, 786'338, 835'347, 920'739,
+    0,       32'000,  64'000,    129'536,   145'734,   161'921,   181'330,
+    189'877, 316'319, 688'696,   736'696,   786'338,   835'347,   920'739,
     986'275, 988'480, 1'054'016, 1'063'254, 1'082'492, 1'085'515, 1'105'917};
 inline constexpr uint32_t PackBytes = ResourceOffsets[ResourceCount];
 

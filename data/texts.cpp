@@ -15,9 +15,12 @@ const char SequenceText4[] = "\r\r\r\r\r\ron a map without an end\r";
 
 const char* const TitleTexts[3] = {TitleText0, TitleText1, TitleText2};
 const char TextureText[] = "  ZOLM";
-const char* const SequenceTexts[5] = {SequenceText0, SequenceText1, SequenceText2,
-                                      SequenceText3, SequenceText4};
+const char* const SequenceTexts[5] = {SequenceText0, SequenceText1, SequenceText2, SequenceText3,
+                                      SequenceText4};
 
+// The texts as the show draws them, one string a text, and the words as the
+// word flash centres them, one a line.
+// clang-format off
 const char RotoAnimText0Text[] = "\r\r\r\r\r\r       code and math\r         Vexra & Kel\r";
 const char RotoAnimText1Text[] = "\r\r\r\r\r\r       pixels and air\r         Lumo & Ferra\r";
 const char RotoAnimText2Text[] = "\r\r\r\r\r\r     music machine\r  Skarn and his sampler\r";
@@ -112,5 +115,6 @@ const char WordTable[WordCount][WordBytes] = {
     "    and ever     ",
     "                 ",
 };
+// clang-format on
 
 }  // namespace data

@@ -2,8 +2,8 @@
 # Installs the Debian packages that building and testing Tuvrik needs, and
 # those named as arguments.
 set -euo pipefail
-packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libopenmpt-dev ffmpeg python3 xvfb xdotool x11-utils
+packages=(build-essential cmake pkg-config clang-format libsdl2-dev libpng-dev libgtest-dev
+          libgmock-dev libbenchmark-dev libopenmpt-dev ffmpeg python3 xvfb xdotool x11-utils
           # The inputs of the generators of committed sources, which the tests
           # run: the show's font and the VGA's character ROM.
           libfreetype-dev fonts-dejavu-core zlib1g-dev console-data)

@@ -6,8 +6,8 @@
 namespace show {
 
 struct SoundSetup {
-  bool enabled = true;      // false: "No sound", the show runs silently
-  uint8_t deviceByte = 0;   // 0 Sound Blaster, 1 Gravis Ultrasound, 2 Sound Blaster Pro
+  bool enabled = true;     // false: "No sound", the show runs silently
+  uint8_t deviceByte = 0;  // 0 Sound Blaster, 1 Gravis Ultrasound, 2 Sound Blaster Pro
   uint8_t irq = 7;
   uint16_t port = 0x220;
   uint8_t rateIndex = 6;

@@ -17,8 +17,12 @@ struct Item {
   int spaces = 0;
   int length = 0;
 };
-Item crs(int n) { return {n}; }
-Item line(int spaces, int length) { return {0, spaces, length}; }
+Item crs(int n) {
+  return {n};
+}
+Item line(int spaces, int length) {
+  return {0, spaces, length};
+}
 
 std::vector<Item> layoutOf(const std::string& text) {
   std::vector<Item> items;
@@ -65,18 +69,22 @@ TEST(Texts, EveryScreenKeepsItsLayout) {
       {"roto gear", data::RotoGearText, {crs(6), line(7, 14)}},
       {"picture anim", data::PictureAnimText, {crs(6), line(11, 7)}},
       {"animation text", data::AnimationTextText, {crs(6), line(10, 8)}},
-      {"roto map 0", data::RotoMapText0Text,
+      {"roto map 0",
+       data::RotoMapText0Text,
        {crs(4), line(3, 20), crs(1), line(3, 19), crs(1), line(3, 20), crs(1), line(3, 20), crs(1),
         line(3, 20), crs(2), line(15, 7), crs(1)}},
       {"roto map 1", data::RotoMapText1Text, {crs(5), line(7, 14), crs(1)}},
       {"roto 0", data::RotoText0Text, {crs(6), line(3, 14), crs(1)}},
       {"roto 1", data::RotoText1Text, {crs(6), line(6, 18), crs(1)}},
-      {"roto B0", data::RotoTextB0Text,
+      {"roto B0",
+       data::RotoTextB0Text,
        {crs(2), line(3, 14), crs(1), line(1, 17), crs(1), line(1, 17), crs(1), line(1, 20), crs(1),
         line(1, 19), crs(1), line(1, 10), crs(1)}},
-      {"roto B1", data::RotoTextB1Text,
+      {"roto B1",
+       data::RotoTextB1Text,
        {crs(2), line(3, 15), crs(1), line(1, 13), crs(1), line(1, 10), crs(1)}},
-      {"roto B2", data::RotoTextB2Text,
+      {"roto B2",
+       data::RotoTextB2Text,
        {crs(2), line(1, 15), crs(1), line(1, 15), crs(1), line(1, 17), crs(1), line(1, 19), crs(1),
         line(1, 21), crs(1), line(1, 16), crs(2), line(14, 10)}},
       {"roto B3", data::RotoTextB3Text, {crs(4), line(8, 5), crs(1)}},
@@ -104,7 +112,8 @@ TEST(Texts, WordsAreCentredInSeventeenCharacterFields) {
     }
     const size_t last = field.find_last_not_of(' ');
     const size_t before = first, after = 16 - last;
-    EXPECT_LE(before > after ? before - after : after - before, 1u) << "entry " << i << ": " << field;
+    EXPECT_LE(before > after ? before - after : after - before, 1u)
+        << "entry " << i << ": " << field;
   }
   EXPECT_GT(beats, 0) << "some entries are beats without a word";
 }
