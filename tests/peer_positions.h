@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "test_data.h"
+
 namespace peer {
 
 inline const std::filesystem::path ModuleFolder{TUVRIK_PEER_MODULES};
@@ -194,9 +196,7 @@ using OurTicks = std::function<std::vector<Position>(
 // Compares our positions with libopenmpt's on every tick, allowing only the
 // case's divergences.
 inline void comparePositions(const PeerCase& c, const OurTicks& ourTicks) {
-  if (!std::filesystem::is_directory(ModuleFolder)) {
-    GTEST_SKIP() << "the test modules are not there: " << ModuleFolder;
-  }
+  SKIP_WITHOUT_TEST_MODULES(ModuleFolder);
   if (c.skipBecause != nullptr) GTEST_SKIP() << c.file << ": " << c.skipBecause;
   const std::vector<uint8_t> bytes = readFile(ModuleFolder / c.file);
   ASSERT_FALSE(bytes.empty()) << c.file << ": cannot read it";

@@ -23,6 +23,7 @@
 #include "player_test_module.h"
 #include "sound/mixer.h"
 #include "sound/song_length.h"
+#include "test_data.h"
 
 namespace {
 
@@ -408,8 +409,7 @@ TEST(S3mRender, ToStandardOutputTheWholeFileWithItsLength) {
 // Every module of the test collection through every card: the song as
 // long as the player plays it once, and something heard.
 TEST(S3mRender, EveryTestModuleRendersThroughEveryCard) {
-  if (!std::filesystem::is_directory(TestModules))
-    GTEST_SKIP() << "no test modules at " << TestModules;
+  SKIP_WITHOUT_TEST_MODULES(TestModules);
   int rendered = 0;
   for (const auto& entry : std::filesystem::directory_iterator(TestModules)) {
     if (entry.path().extension() != ".s3m") continue;

@@ -7,8 +7,10 @@ CPU-bound processes beside it, then renders the same ticks headless, and
 counts the stretches of constant level of at least --gap-ms in each. A gap
 that the realtime run has and the render has not is a fault.
 
-Usage: sound_gaps.py TUVRIK --card=sb|gus [--seconds=60] [--hogs=2] [--gap-ms=10]
-Prints the counts; exits 1 when the realtime run has more gaps than the render.
+Usage: sound_gaps.py TUVRIK --card=sb|gus [--seconds=60] [--hogs=2] [--gap-ms=10] [--tries=1]
+Prints the counts; exits 1 when the realtime run has gaps that the render has
+not, in every one of --tries runs: a shared machine may stall a whole run
+once, which is not the program's fault, but not every time.
 """
 import argparse
 import os
@@ -61,15 +63,9 @@ def read_streams(rendered_wav, device_raw):
     return rate, frame_bytes, render[r0 * frame_bytes:], device[d0 * frame_bytes:], r0, d0
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("tuvrik")
-    parser.add_argument("--card", choices=["sb", "gus"], required=True)
-    parser.add_argument("--seconds", type=int, default=60)
-    parser.add_argument("--hogs", type=int, default=2)
-    parser.add_argument("--gap-ms", type=int, default=10)
-    args = parser.parse_args()
-
+def measure(args):
+    """One realtime run against the render; the number of gaps only the
+    realtime run has."""
     escape_tick = args.seconds * TICKS_PER_SECOND
     with tempfile.TemporaryDirectory() as work:
         raw = os.path.join(work, "device.raw")
@@ -116,8 +112,25 @@ def main():
               args.card, length / rate, args.gap_ms, len(device_gaps), len(render_gaps),
               len(extra),
               " (at %s s)" % ", ".join("%.2f" % (g / rate) for g in extra[:12]) if extra else "",
-              "identical" if same else "differ"))
-    return 1 if extra else 0
+              "identical" if same else "differ"), flush=True)
+    return len(extra)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("tuvrik")
+    parser.add_argument("--card", choices=["sb", "gus"], required=True)
+    parser.add_argument("--seconds", type=int, default=60)
+    parser.add_argument("--hogs", type=int, default=2)
+    parser.add_argument("--gap-ms", type=int, default=10)
+    parser.add_argument("--tries", type=int, default=1)
+    args = parser.parse_args()
+    for attempt in range(1, args.tries + 1):
+        if measure(args) == 0:
+            return 0
+        if attempt < args.tries:
+            print("gaps only in realtime: trying again, in case the machine stalled", flush=True)
+    return 1
 
 
 if __name__ == "__main__":
