@@ -8,6 +8,4 @@ target_link_libraries(tuvrik_peer_bench PRIVATE tuvrik_sound tuvrik_player PkgCo
                                                 benchmark::benchmark_main)
 target_compile_definitions(tuvrik_peer_bench PRIVATE
   TUVRIK_SHOW_MODULE="${PROJECT_BINARY_DIR}/tuvrik.s3m")
-if(TARGET tuvrik_music_module)
-  add_dependencies(tuvrik_peer_bench tuvrik_music_module)
-endif()
+add_dependencies(tuvrik_peer_bench tuvrik_music_module)

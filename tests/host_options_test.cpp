@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/sound_keys.h"
 #include "host/tuvrik/options.h"
 #include "host/tuvrik/session.h"
 #include "host/tuvrik/video_recorder.h"
@@ -210,6 +211,14 @@ TEST(Options, HelpAndManualPageDocumentEveryOptionOfTheTable) {
     }
   }
   EXPECT_EQ(manual, table) << "the manual page's OPTIONS against the table";
+}
+
+TEST(SoundDevice, CommandLineAnswersWithTheMachinesCards) {
+  const platform::MachineConfig config;
+  EXPECT_EQ(host::common::soundKeys("sb", config), "142");
+  EXPECT_EQ(host::common::soundKeys("sbpro", config), "342");
+  EXPECT_EQ(host::common::soundKeys("gus", config), "254");
+  EXPECT_EQ(host::common::soundKeys("none", config), "Q");
 }
 
 }  // namespace

@@ -10,26 +10,11 @@
 
 #include "platform/audio_sink.h"
 #include "platform/clock.h"
-#include "show/program.h"
-#include "show/tick_timer.h"
-#include "test_machine.h"
+#include "platform_machine.h"
 
 namespace {
 
 using platform::RealtimeClock;
-
-// The host's time as a test sets it: sleeping moves it to the wake-up time,
-// and a test can let it jump ahead, as a stall on a busy machine does.
-class FakeHostTime final : public RealtimeClock::HostTime {
- public:
-  int64_t nowNs() override { return now; }
-  void sleepUntilNs(int64_t ns) override {
-    sleeps.push_back(ns);
-    if (ns > now) now = ns;
-  }
-  int64_t now = 0;
-  std::vector<int64_t> sleeps;
-};
 
 class FakeAudioPace final : public platform::AudioPace {
  public:
@@ -46,7 +31,7 @@ class FakeAudioPace final : public platform::AudioPace {
 };
 
 TEST(RealtimeClock, WaitsForTheHostAndCatchesUpAQuarterSecondAtMost) {
-  FakeHostTime host;
+  testing_support::FakeHostTime host;
   RealtimeClock clock(&host);
   clock.advanceTo(10'000'000);
   EXPECT_EQ(host.sleeps, (std::vector<int64_t>{10'000'000})) << "ahead of the host: it waits";
@@ -69,7 +54,7 @@ TEST(RealtimeClock, WaitsForTheHostAndCatchesUpAQuarterSecondAtMost) {
 }
 
 TEST(RealtimeClock, WhileSoundPlaysTheAudioDeviceSetsThePace) {
-  FakeHostTime host;
+  testing_support::FakeHostTime host;
   RealtimeClock clock(&host);
   FakeAudioPace pace;
   clock.setAudioPace(&pace);
@@ -84,59 +69,6 @@ TEST(RealtimeClock, WhileSoundPlaysTheAudioDeviceSetsThePace) {
   pace.active = false;
   clock.advanceTo(60'000'000);
   EXPECT_EQ(host.sleeps, (std::vector<int64_t>{10'000'000}));
-}
-
-// What the Sound Blaster plays, frame by frame.
-class Recorder final : public platform::AudioSink {
- public:
-  void audioFrames(std::span<const uint8_t> samples, int, uint32_t) override {
-    bytes.insert(bytes.end(), samples.begin(), samples.end());
-  }
-  std::vector<uint8_t> bytes;
-};
-
-TEST(RealtimeClock, AMachineThatStallsPlaysTheSameSoundAsOneThatDoesNot) {
-  // The whole program on the realtime clock, with the host stalling for up
-  // to 300 ms at random moments, against the same program on the virtual
-  // clock: the same passes, ticks and Sound Blaster output, byte for byte.
-  // Nothing is played twice or skipped, whatever the host does.
-  struct Run {
-    std::vector<uint8_t> sound;
-    int64_t passes;
-  };
-  auto run = [](bool realtime) {
-    FakeHostTime host;
-    std::mt19937 random(7);
-    platform::MachineConfig config = testing_support::showFiles();
-    std::unique_ptr<platform::Clock> clock;
-    if (realtime) {
-      clock = std::make_unique<RealtimeClock>(&host);
-    } else {
-      clock = std::make_unique<platform::VirtualClock>();
-    }
-    platform::Machine machine(config, std::move(clock));
-    platform::MachineScope scope(machine);
-    show::resetShowState();
-    testing_support::CapturingConsole console;
-    console.keys = "142";
-    machine.dos.setConsole(&console);
-    testing_support::CallbackObserver observer;
-    observer.onPass = [&] {
-      if (random() % 40 == 0) host.now += static_cast<int64_t>(random() % 300) * 1'000'000;
-      if (show::tickTimerState.tickCounter >= 300) machine.keyboard.receive(0x01);
-    };
-    machine.setObserver(&observer);
-    Recorder recorder;
-    machine.sbDsp.setSink(&recorder);
-    EXPECT_EQ(machine.run(show::programEntry), 0);
-    machine.sbDsp.setSink(nullptr);
-    return Run{recorder.bytes, machine.passesEnded()};
-  };
-  const Run stalled = run(true);
-  const Run even = run(false);
-  EXPECT_EQ(stalled.passes, even.passes);
-  ASSERT_EQ(stalled.sound.size(), even.sound.size());
-  EXPECT_TRUE(stalled.sound == even.sound);
 }
 
 }  // namespace

@@ -9,18 +9,18 @@
 
 #include "platform/extender.h"
 #include "platform/machine.h"
-#include "test_machine.h"
+#include "platform_machine.h"
 
 namespace {
 
 using platform::inb;
 using platform::outb;
-using testing_support::TestMachine;
+using testing_support::PlatformMachine;
 
 constexpr int64_t FrameNs = 14'268'123;  // 359,200 dots at 25.175 MHz
 
 TEST(Dac, WritesAdvanceThroughComponentsAndEntries) {
-  TestMachine t;
+  PlatformMachine t;
   outb(0x3C8, 10);
   for (int v = 1; v <= 6; ++v) outb(0x3C9, static_cast<uint8_t>(v));
   EXPECT_EQ(t.machine.vga.dacEntry(10), (std::array<uint8_t, 3>{1, 2, 3}));
@@ -29,7 +29,7 @@ TEST(Dac, WritesAdvanceThroughComponentsAndEntries) {
 }
 
 TEST(Dac, KeepsSixBitsOfEachComponent) {
-  TestMachine t;
+  PlatformMachine t;
   struct Case {
     uint8_t written, kept;
   } cases[] = {{0, 0}, {63, 63}, {64, 0}, {0x7F, 63}, {0xC5, 5}, {0xFF, 63}};
@@ -44,7 +44,7 @@ TEST(Dac, KeepsSixBitsOfEachComponent) {
 }
 
 TEST(Dac, ReadAndWritePositionsAreSeparate) {
-  TestMachine t;
+  PlatformMachine t;
   t.machine.vga.setDacEntry(20, 7, 8, 9);
   t.machine.vga.setDacEntry(21, 10, 11, 12);
   outb(0x3C7, 20);
@@ -61,7 +61,7 @@ TEST(Dac, ReadAndWritePositionsAreSeparate) {
 }
 
 TEST(Dac, PositionsWrapFrom255ToZero) {
-  TestMachine t;
+  PlatformMachine t;
   outb(0x3C8, 255);
   for (int v = 1; v <= 6; ++v) outb(0x3C9, static_cast<uint8_t>(v));
   EXPECT_EQ(t.machine.vga.dacEntry(255), (std::array<uint8_t, 3>{1, 2, 3}));
@@ -72,7 +72,7 @@ TEST(Dac, PositionsWrapFrom255ToZero) {
 }
 
 TEST(Vga, ShownColourIsDacEntryOfPixelAndMask) {
-  TestMachine t;
+  PlatformMachine t;
   platform::setVideoMode(0x13);
   t.machine.vga.setDacEntry(0x81, 63, 0, 0);
   t.machine.vga.setDacEntry(0x01, 0, 63, 0);
@@ -91,7 +91,7 @@ TEST(Vga, ShownColourIsDacEntryOfPixelAndMask) {
 }
 
 TEST(Vga, ModeSetClearsMemoryAndResetsMask) {
-  TestMachine t;
+  PlatformMachine t;
   platform::setVideoMode(0x13);
   t.machine.vga.videoMemory()[123] = 9;
   outb(0x3C6, 0);
@@ -130,7 +130,7 @@ TEST(Vga, RetraceLastsTwoLinesOfEachSeventyHertzFrame) {
 }
 
 TEST(Vga, WaitingForRetraceStartTakesOneFrameEach) {
-  TestMachine t;
+  PlatformMachine t;
   auto waitStart = [] {
     while (inb(0x3DA) & 8) {
     }
@@ -145,7 +145,7 @@ TEST(Vga, WaitingForRetraceStartTakesOneFrameEach) {
 }
 
 TEST(Pit, ProgrammedDivisorSetsTickRate) {
-  TestMachine t;
+  PlatformMachine t;
   EXPECT_EQ(t.machine.pit.divisor(), 65536u) << "the BIOS rate of 18.2 Hz";
   outb(0x43, 0x36);
   outb(0x40, 0x2B);
@@ -156,7 +156,7 @@ TEST(Pit, ProgrammedDivisorSetsTickRate) {
 }
 
 TEST(Pit, CounterCountsDownByTwoThroughEachHalfPeriod) {
-  TestMachine t;
+  PlatformMachine t;
   outb(0x43, 0x36);
   outb(0x40, 0xE8);  // divisor 1000
   outb(0x40, 0x03);
@@ -174,7 +174,7 @@ TEST(Pit, CounterCountsDownByTwoThroughEachHalfPeriod) {
 }
 
 TEST(Pic, DeliversByPriorityAndHoldsUntilEndOfInterrupt) {
-  TestMachine t;
+  PlatformMachine t;
   platform::Pic& pic = t.machine.pic;
   outb(0x21, 0x00);
   outb(0xA1, 0x00);
@@ -192,7 +192,7 @@ TEST(Pic, DeliversByPriorityAndHoldsUntilEndOfInterrupt) {
 }
 
 TEST(Pic, MaskedLinesWaitAndTheMaskBitsReadBack) {
-  TestMachine t;
+  PlatformMachine t;
   platform::setIrqMask(5, true);
   platform::setIrqMask(11, false);
   platform::setIrqMask(2, false);
@@ -205,7 +205,7 @@ TEST(Pic, MaskedLinesWaitAndTheMaskBitsReadBack) {
 }
 
 TEST(Keyboard, PortHoldsTheLastScanCode) {
-  TestMachine t;
+  PlatformMachine t;
   t.machine.keyboard.receive(0x01);
   EXPECT_EQ(inb(0x60), 0x01);
   EXPECT_EQ(inb(0x60), 0x01) << "reading does not consume it";
@@ -217,7 +217,7 @@ TEST(Memory, PoolsAreBoundedAndAligned) {
   platform::MachineConfig config;
   config.conventionalPoolBytes = 4096;
   config.extendedPoolBytes = 100'000;
-  TestMachine t(config);
+  PlatformMachine t(config);
   uint8_t* a = platform::allocHigh(10);
   uint8_t* b = platform::allocHigh(10);
   ASSERT_NE(a, nullptr);
@@ -236,7 +236,7 @@ TEST(Memory, GuardedBlocksAreFollowedByAGapThatSanitizersWatch) {
   platform::MachineConfig config;
   config.extendedPoolBytes = 100'000;
   config.blockGuardBytes = 64;
-  TestMachine t(config);
+  PlatformMachine t(config);
   uint8_t* a = platform::allocHigh(10);
   uint8_t* b = platform::allocHigh(10);
   ASSERT_NE(b, nullptr);
@@ -252,7 +252,7 @@ TEST(Memory, GuardedBlocksAreFollowedByAGapThatSanitizersWatch) {
 }
 
 TEST(Extender, RealModeIrqStubTakesOverTheVectorAndGivesTheOldOneBack) {
-  TestMachine t;
+  PlatformMachine t;
   const uint32_t before = platform::getRealModeVector(8);
   uint8_t* stub = platform::programLowArea();
   const uint32_t previous = platform::installRealModeIrqStub(
@@ -270,7 +270,7 @@ TEST(Extender, RealModeIrqStubTakesOverTheVectorAndGivesTheOldOneBack) {
 TEST(Extender, EnvironmentBlockHoldsTheHostVariables) {
   platform::MachineConfig config;
   config.environment = {"PATH=/bin", "ULTRASND=240,1,1,11,7"};
-  TestMachine t(config);
+  PlatformMachine t(config);
   const char* block = reinterpret_cast<const char*>(platform::environmentBlock());
   EXPECT_STREQ(block, "PATH=/bin");
   EXPECT_STREQ(block + 10, "ULTRASND=240,1,1,11,7");
@@ -295,7 +295,7 @@ class DosFiles : public ::testing::Test {
 };
 
 TEST_F(DosFiles, OpensPlainNamesOnlyInsideTheSearchedDirectories) {
-  TestMachine t(config);
+  PlatformMachine t(config);
   struct Case {
     const char* name;
     bool opens;
@@ -323,7 +323,7 @@ TEST_F(DosFiles, ADirectoryOrDeviceIsNotOpenedAsAFileAndEndsTheSearch) {
   std::ofstream(dir / "second" / "only.dat") << "x";
   config.files.searchDirectories = {(dir / "first").string(), (dir / "second").string()};
   config.files.aliases["DEVICE.EXE"] = "/dev/null";
-  TestMachine t(config);
+  PlatformMachine t(config);
   struct Case {
     const char* name;
     bool opens;
@@ -342,7 +342,7 @@ TEST_F(DosFiles, ADirectoryOrDeviceIsNotOpenedAsAFileAndEndsTheSearch) {
 }
 
 TEST_F(DosFiles, SeekSizeAndReadFromTheEnd) {
-  TestMachine t(config);
+  PlatformMachine t(config);
   ASSERT_TRUE(platform::openFile("data.bin"));
   EXPECT_EQ(platform::seekFile(2, -4), 6);
   EXPECT_EQ(platform::fileSize(), 10) << "the size of the whole file";
@@ -355,7 +355,7 @@ TEST_F(DosFiles, SeekSizeAndReadFromTheEnd) {
 }
 
 TEST(Dos, ConsoleStringEndsAtDollarWithHostLineEnds) {
-  TestMachine t;
+  PlatformMachine t;
   platform::printDosString(" Loading module...\r\n$ not this");
   EXPECT_EQ(t.console.output, " Loading module...\n");
   t.console.keys = "2";

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "platform/extender.h"
-#include "test_machine.h"
+#include "platform_machine.h"
 
 namespace {
 
 using platform::inb;
 using platform::outb;
-using testing_support::TestMachine;
+using testing_support::PlatformMachine;
 
 constexpr uint32_t Buffer = 0x30000;  // conventional memory, inside one page
 
@@ -35,7 +35,7 @@ uint16_t readWord(uint16_t port) {
 }
 
 TEST(Dma, RegistersReadBackThroughTheFlipFlop) {
-  TestMachine t;
+  PlatformMachine t;
   programChannel1(0x59, 0x1234, 0x100);
   outb(0x0C, 0);
   EXPECT_EQ(readWord(0x02), 0x1234);
@@ -64,7 +64,7 @@ TEST(Dma, TransfersWalkTheBufferAndReachTerminalCount) {
       {"decrementing", 0x69, 3, 0x00FD, 0x0004, false, 0x00},
   };
   for (const Case& c : cases) {
-    TestMachine t;
+    PlatformMachine t;
     uint8_t* memory = t.machine.memory.at(Buffer);
     for (int i = 0; i < 0x200; ++i) memory[i] = static_cast<uint8_t>(i * 7);
     programChannel1(c.mode, 0x100, 8);
@@ -86,7 +86,7 @@ TEST(Dma, TransfersWalkTheBufferAndReachTerminalCount) {
 }
 
 TEST(Dma, AMaskedOrWrongModeChannelDeliversNothing) {
-  TestMachine t;
+  PlatformMachine t;
   uint8_t byte = 0;
   EXPECT_FALSE(t.machine.dma.transferToDevice(1, byte)) << "every channel is masked at reset";
   programChannel1(0x55, 0, 16);  // write transfer: device to memory
@@ -101,7 +101,7 @@ TEST(Dma, AMaskedOrWrongModeChannelDeliversNothing) {
 }
 
 TEST(Dma, AddressWrapsInsideItsPage) {
-  TestMachine t;
+  PlatformMachine t;
   t.machine.memory.at(Buffer)[0xFFFF] = 0x11;
   t.machine.memory.at(Buffer)[0] = 0x22;
   programChannel1(0x59, 0xFFFF, 4);
@@ -129,7 +129,7 @@ TEST(Dma, StretchesOfTransfersMatchSingleOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto run = [&](bool stretches) {
-      TestMachine t;
+      PlatformMachine t;
       for (uint32_t i = 0; i < 0x20000; ++i) {
         *t.machine.memory.at(Buffer + i) = static_cast<uint8_t>(i * 7 + (i >> 8));
       }

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "platform/extender.h"
-#include "sound_test_support.h"
-#include "test_machine.h"
+#include "platform_machine.h"
 
 namespace {
 
@@ -17,8 +16,8 @@ using platform::inb;
 using platform::MixerPort;
 using platform::MixerRegister;
 using platform::outb;
-using sound_test::CapturingSink;
-using testing_support::TestMachine;
+using testing_support::CapturingSink;
+using testing_support::PlatformMachine;
 
 constexpr uint16_t Base = 0x220;
 constexpr uint32_t Buffer = 0x30000;
@@ -82,12 +81,12 @@ struct DspMachine {
     for (int i = 0; i < 0x1000; ++i) memory[i] = static_cast<uint8_t>(i);
     EXPECT_TRUE(resetDsp());
   }
-  TestMachine t;
+  PlatformMachine t;
   CapturingSink sink;
 };
 
 TEST(SbDsp, ResetAnswersAaOnceTheLineFalls) {
-  TestMachine t;
+  PlatformMachine t;
   EXPECT_FALSE(inb(Base + DspPort::ReadBufferStatus) & 0x80) << "nothing waiting before a reset";
   outb(Base + DspPort::Reset, 1);
   EXPECT_FALSE(inb(Base + DspPort::ReadBufferStatus) & 0x80) << "no answer while the line is high";
@@ -120,7 +119,7 @@ TEST(SbDsp, CommandsWithAnswers) {
        {0x00}},
   };
   for (const Case& c : cases) {
-    TestMachine t;
+    PlatformMachine t;
     ASSERT_TRUE(resetDsp());
     for (DspByte b : c.command) dsp({b});
     for (uint8_t expected : c.answer) {
@@ -137,7 +136,7 @@ TEST(SbDsp, TimeConstantSetsTheByteRate) {
     int64_t periodNs;
   } cases[] = {{0xD3, 45'000}, {0x9C, 100'000}, {0xE9, 23'000}, {0x00, 256'000}};
   for (const Case& c : cases) {
-    TestMachine t;
+    PlatformMachine t;
     dsp({DspCommand::SetTimeConstant, c.tc});
     EXPECT_EQ(t.machine.sbDsp.timeConstant(), c.tc);
     EXPECT_EQ(t.machine.sbDsp.bytePeriodNs(), c.periodNs) << "tc " << int{c.tc};
@@ -256,7 +255,7 @@ TEST(SbMixer, StereoOutputAlternatesLeftAndRight) {
 }
 
 TEST(SbMixer, ResetRestoresMonoAndDefaults) {
-  TestMachine t;
+  PlatformMachine t;
   mixer(MixerRegister::OutputControl, 0x02);
   mixer(MixerRegister::MasterVolume, 0x00);
   mixer(MixerRegister::Reset, 0x00);
@@ -270,7 +269,7 @@ TEST(SbCard, PortIrqAndDmaAreMachineOptions) {
   config.sbPort = 0x240;
   config.sbIrq = 5;
   config.sbDma = 3;
-  TestMachine t(config);
+  PlatformMachine t(config);
   CapturingSink sink;
   t.machine.sbDsp.setSink(&sink);
   irqTimes.clear();

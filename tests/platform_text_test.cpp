@@ -9,13 +9,15 @@
 
 #include "platform/extender.h"
 #include "platform/vga_font.h"
-#include "show/sound_device.h"
-#include "test_machine.h"
+#include "platform_machine.h"
 
 namespace {
 
 using platform::Vga;
-using testing_support::TestMachine;
+using testing_support::Cursor;
+using testing_support::cursorOf;
+using testing_support::PlatformMachine;
+using testing_support::screenRows;
 
 // A glyph written out as 16 rows of 8 dots, '#' lit.
 using Shape = std::vector<std::string>;
@@ -92,7 +94,7 @@ class TextPicture : public ::testing::Test {
     return pixels[(row * 16 + line) * Vga::TextWidth + column * 9 + x];
   }
 
-  TestMachine t;
+  PlatformMachine t;
   std::vector<uint32_t> pixels;
 };
 
@@ -222,7 +224,7 @@ TEST_F(TextPicture, PaletteChangesShowInTheText) {
 }
 
 TEST(VgaPicture, SizeAndShapeFollowTheMode) {
-  TestMachine t;
+  PlatformMachine t;
   struct Case {
     uint8_t mode;
     int width, height;
@@ -241,29 +243,6 @@ TEST(VgaPicture, SizeAndShapeFollowTheMode) {
   t.machine.vga.renderPicture(picture.data());
   t.machine.vga.renderRgb(rgb.data());
   EXPECT_EQ(picture, rgb);
-}
-
-// The text screen's rows, each cut after its last non-blank character.
-std::vector<std::string> screenRows(const platform::Machine& machine) {
-  const uint8_t* text = machine.vga.textMemory();
-  std::vector<std::string> rows;
-  for (int row = 0; row < 25; ++row) {
-    std::string s;
-    for (int column = 0; column < 80; ++column) s += char(text[2 * (row * 80 + column)]);
-    s.erase(s.find_last_not_of(' ') + 1);
-    rows.push_back(s);
-  }
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  return rows;
-}
-
-struct Cursor {
-  int row, column;
-};
-
-Cursor cursorOf(const platform::Machine& machine) {
-  const uint8_t* bios = machine.memory.at(platform::MemoryLayout::BiosData);
-  return {bios[0x51], bios[0x50]};
 }
 
 TEST(DosConsole, PrintsOntoTheTextScreenAsTheTeletypeDoes) {
@@ -287,7 +266,7 @@ TEST(DosConsole, PrintsOntoTheTextScreenAsTheTeletypeDoes) {
       {"a full row then CR LF", line80 + "\r\nq$", {line80, "", "q"}, {2, 1}},
   };
   for (const Case& c : cases) {
-    TestMachine t;
+    PlatformMachine t;
     t.machine.dos.printString(c.text.c_str());
     EXPECT_EQ(screenRows(t.machine), c.rows) << c.name;
     const Cursor cursor = cursorOf(t.machine);
@@ -299,7 +278,7 @@ TEST(DosConsole, PrintsOntoTheTextScreenAsTheTeletypeDoes) {
 }
 
 TEST(DosConsole, ScrollsUpAfterTheLastRow) {
-  TestMachine t;
+  PlatformMachine t;
   uint8_t* text = t.machine.memory.at(platform::MemoryLayout::TextMemory);
   text[1] = 0x1E;  // row 0's first attribute: scrolled away with its row
   std::string lines;
@@ -323,7 +302,7 @@ TEST(DosConsole, ScrollsUpAfterTheLastRow) {
 }
 
 TEST(DosConsole, KeepsTheCellsAttributeAndTheHostOutput) {
-  TestMachine t;
+  PlatformMachine t;
   uint8_t* text = t.machine.memory.at(platform::MemoryLayout::TextMemory);
   text[1] = 0x4F;
   t.machine.dos.printString("Hi\r\n$");
@@ -333,7 +312,7 @@ TEST(DosConsole, KeepsTheCellsAttributeAndTheHostOutput) {
 }
 
 TEST(DosConsole, FailuresOnStandardErrorShowOnTheScreenToo) {
-  TestMachine t;
+  PlatformMachine t;
   t.machine.dos.printString("Question\r\n$");
   t.machine.dos.printErrorString("Cannot open it.\r\n$");
   EXPECT_EQ(screenRows(t.machine), (std::vector<std::string>{"Question", "Cannot open it."}));
@@ -341,7 +320,7 @@ TEST(DosConsole, FailuresOnStandardErrorShowOnTheScreenToo) {
 }
 
 TEST(DosConsole, CursorOutsideTheScreenIsBroughtBackOnIt) {
-  TestMachine t;
+  PlatformMachine t;
   uint8_t* bios = t.machine.memory.at(platform::MemoryLayout::BiosData);
   bios[0x50] = 255;
   bios[0x51] = 255;
@@ -355,7 +334,7 @@ TEST(DosConsole, CursorOutsideTheScreenIsBroughtBackOnIt) {
 }
 
 TEST(DosConsole, GraphicsModeLeavesTheScreensAlone) {
-  TestMachine t;
+  PlatformMachine t;
   platform::setVideoMode(0x13);
   std::vector<uint8_t> before(t.machine.vga.textMemory(), t.machine.vga.textMemory() + 0x8000);
   t.machine.dos.printString("\tText in mode 13h\r\n$");
@@ -365,7 +344,7 @@ TEST(DosConsole, GraphicsModeLeavesTheScreensAlone) {
 }
 
 TEST(DosConsole, ModeSetClearsTheScreenAndHomesTheCursor) {
-  TestMachine t;
+  PlatformMachine t;
   EXPECT_FALSE(t.machine.dos.hasSetVideoMode());
   t.machine.dos.printString("A\r\nB$");
   platform::setVideoMode(0x03);
@@ -374,27 +353,6 @@ TEST(DosConsole, ModeSetClearsTheScreenAndHomesTheCursor) {
   EXPECT_EQ(cursorOf(t.machine).row, 0);
   EXPECT_EQ(cursorOf(t.machine).column, 0);
   EXPECT_EQ(t.machine.vga.cursorLocation(), 0);
-}
-
-TEST(DosConsole, TheSoundQuestionAppearsOnTheTextScreen) {
-  TestMachine t;
-  t.console.keys = "142";  // Sound Blaster, IRQ 7, port 220h
-  show::selectSoundDevice();
-  const std::vector<std::string> rows = screenRows(t.machine);
-  ASSERT_GE(rows.size(), 10u);
-  EXPECT_EQ(rows[0], "") << "the greeting starts with CR LF";
-  EXPECT_EQ(rows[1][0], ' ') << "the greeting's line starts with a space";
-  const std::vector<std::string> questions(rows.end() - 7, rows.end());
-  const std::vector<std::string> expected = {"What soundcard do you have?",
-                                             "1] Sound Blaster",
-                                             "2] Gravis Ultrasound",
-                                             "3] Sound Blaster Pro",
-                                             "Q] No sound",
-                                             "Choose IRQ: 1=2, 2=3, 3=5, 4=7, 5=11, 6=15",
-                                             "Choose I/O port: 1=210h, 2=220h etc.."};
-  EXPECT_EQ(questions, expected);
-  EXPECT_EQ(cursorOf(t.machine).row, static_cast<int>(rows.size()));
-  EXPECT_EQ(cursorOf(t.machine).column, 0);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "host/common/sound_keys.h"
 #include "platform/extender.h"
 #include "show/sound_device.h"
 #include "show/sound_setup.h"
@@ -12,6 +11,8 @@
 
 namespace {
 
+using testing_support::cursorOf;
+using testing_support::screenRows;
 using testing_support::TestMachine;
 
 constexpr const char* Menu = "What soundcard do you have?";
@@ -114,12 +115,25 @@ TEST(SoundDevice, EndOfInputEndsTheProgramWithAMessage) {
   EXPECT_NE(t.console.output.find("input ended"), std::string::npos);
 }
 
-TEST(SoundDevice, CommandLineAnswersWithTheMachinesCards) {
-  const platform::MachineConfig config;
-  EXPECT_EQ(host::common::soundKeys("sb", config), "142");
-  EXPECT_EQ(host::common::soundKeys("sbpro", config), "342");
-  EXPECT_EQ(host::common::soundKeys("gus", config), "254");
-  EXPECT_EQ(host::common::soundKeys("none", config), "Q");
+TEST(SoundDevice, TheQuestionAppearsOnTheTextScreen) {
+  TestMachine t;
+  t.console.keys = "142";  // Sound Blaster, IRQ 7, port 220h
+  show::selectSoundDevice();
+  const std::vector<std::string> rows = screenRows(t.machine);
+  ASSERT_GE(rows.size(), 10u);
+  EXPECT_EQ(rows[0], "") << "the greeting starts with CR LF";
+  EXPECT_EQ(rows[1][0], ' ') << "the greeting's line starts with a space";
+  const std::vector<std::string> questions(rows.end() - 7, rows.end());
+  const std::vector<std::string> expected = {"What soundcard do you have?",
+                                             "1] Sound Blaster",
+                                             "2] Gravis Ultrasound",
+                                             "3] Sound Blaster Pro",
+                                             "Q] No sound",
+                                             "Choose IRQ: 1=2, 2=3, 3=5, 4=7, 5=11, 6=15",
+                                             "Choose I/O port: 1=210h, 2=220h etc.."};
+  EXPECT_EQ(questions, expected);
+  EXPECT_EQ(cursorOf(t.machine).row, static_cast<int>(rows.size()));
+  EXPECT_EQ(cursorOf(t.machine).column, 0);
 }
 
 }  // namespace

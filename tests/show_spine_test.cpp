@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <span>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "show/program.h"
 #include "show/status.h"
 #include "show/tick_timer.h"
+#include "sound/commands.h"
 #include "test_machine.h"
 
 namespace {
@@ -379,6 +381,66 @@ TEST(Program, HeadlessRunsAreReproducible) {
     return hash;
   };
   EXPECT_EQ(digest(), digest());
+}
+
+TEST(Program, OnAStallingRealtimeClockPlaysTheSameSoundAsOnAVirtualOne) {
+  // The whole program on the realtime clock, with the host stalling for up
+  // to 300 ms at random moments, against the same program on the virtual
+  // clock: the same passes, ticks and Sound Blaster output, byte for byte.
+  // Nothing is played twice or skipped, whatever the host does.
+  struct Run {
+    std::vector<uint8_t> sound;
+    int64_t passes;
+  };
+  auto run = [](bool realtime) {
+    testing_support::FakeHostTime host;
+    std::mt19937 random(7);
+    platform::MachineConfig config = testing_support::showFiles();
+    std::unique_ptr<platform::Clock> clock;
+    if (realtime) {
+      clock = std::make_unique<platform::RealtimeClock>(&host);
+    } else {
+      clock = std::make_unique<platform::VirtualClock>();
+    }
+    platform::Machine machine(config, std::move(clock));
+    platform::MachineScope scope(machine);
+    show::resetShowState();
+    testing_support::CapturingConsole console;
+    console.keys = "142";
+    machine.dos.setConsole(&console);
+    testing_support::CallbackObserver observer;
+    observer.onPass = [&] {
+      if (random() % 40 == 0) host.now += static_cast<int64_t>(random() % 300) * 1'000'000;
+      if (show::tickTimerState.tickCounter >= 300) machine.keyboard.receive(0x01);
+    };
+    machine.setObserver(&observer);
+    testing_support::CapturingSink recorder;
+    machine.sbDsp.setSink(&recorder);
+    EXPECT_EQ(machine.run(show::programEntry), 0);
+    machine.sbDsp.setSink(nullptr);
+    return Run{recorder.frames, machine.passesEnded()};
+  };
+  const Run stalled = run(true);
+  const Run even = run(false);
+  EXPECT_EQ(stalled.passes, even.passes);
+  ASSERT_EQ(stalled.sound.size(), even.sound.size());
+  EXPECT_TRUE(stalled.sound == even.sound);
+}
+
+TEST(Program, OnTheGusStartUpPansEveryVoiceToTheMiddle) {
+  testing_support::TestMachine t(testing_support::showFiles());
+  t.console.keys = "254";  // Gravis Ultrasound, IRQ 11, port 240h
+  std::vector<int> pans;
+  t.observer.onPass = [&] {
+    if (pans.empty()) {
+      for (int v = 0; v < 32; ++v) pans.push_back(t.machine.gf1.voice(v).pan);
+    }
+    t.machine.keyboard.receive(0x01);  // Escape
+  };
+  t.machine.run(show::programEntry);
+  ASSERT_EQ(pans.size(), 32u) << "the show ran";
+  for (int v = 0; v < 16; ++v) EXPECT_EQ(pans[static_cast<size_t>(v)], 8) << "voice " << v;
+  sound::resetSoundState();
 }
 
 }  // namespace

@@ -186,22 +186,6 @@ TEST(GusOutput, InitAndLoadLeaveTheCardSilentWithItsPans) {
   EXPECT_EQ(gf1.voice(0).volume, 0x177) << "reset volume";
 }
 
-TEST(GusOutput, StartUpPansEveryVoiceToTheMiddle) {
-  testing_support::TestMachine t(testing_support::showFiles());
-  t.console.keys = "254";  // Gravis Ultrasound, IRQ 11, port 240h
-  std::vector<int> pans;
-  t.observer.onPass = [&] {
-    if (pans.empty()) {
-      for (int v = 0; v < 32; ++v) pans.push_back(t.machine.gf1.voice(v).pan);
-    }
-    t.machine.keyboard.receive(0x01);  // Escape
-  };
-  t.machine.run(show::programEntry);
-  ASSERT_EQ(pans.size(), 32u) << "the show ran";
-  for (int v = 0; v < 16; ++v) EXPECT_EQ(pans[static_cast<size_t>(v)], 8) << "voice " << v;
-  sound::resetSoundState();
-}
-
 // A module that strikes a short one-shot note every 4 rows on channel 0,
 // and one that holds a looping saw on two channels.
 ModuleBuilder strikes() {

@@ -8,26 +8,15 @@
 
 #include "platform/audio_sink.h"
 #include "platform/extender.h"
+#include "platform_machine.h"
 #include "player_test_module.h"
 #include "sound/commands.h"
 #include "sound/mixer.h"
 #include "sound/sb_output.h"
-#include "test_machine.h"
 
 namespace sound_test {
 
-// Every frame a card plays, with the format of the last call.
-class CapturingSink final : public platform::AudioSink {
- public:
-  void audioFrames(std::span<const uint8_t> samples, int channelCount, uint32_t rateHz) override {
-    frames.insert(frames.end(), samples.begin(), samples.end());
-    channels = channelCount;
-    frameRateHz = rateHz;
-  }
-  std::vector<uint8_t> frames;
-  int channels = 0;
-  uint32_t frameRateHz = 0;
-};
+using testing_support::CapturingSink;
 
 // The timer's part in playback: the poll on every tick, as the show's.
 inline void pollingTick() {
@@ -83,7 +72,7 @@ struct SoundMachine {
 
   void runFor(int64_t ns) { t.machine.runUntil(t.now() + ns); }
 
-  testing_support::TestMachine t;
+  testing_support::PlatformMachine t;
   std::vector<uint8_t> image;
 };
 

@@ -1,16 +1,7 @@
-# The sound output and the devices it drives: one test binary.
+# The sound output on the machine: the commands, both outputs, the mixer.
 add_executable(tuvrik_sound_tests
-  platform_dma_test.cpp
-  platform_gf1_test.cpp
-  platform_sb_test.cpp
-  sound_audio_test.cpp
-  sound_commands_test.cpp
-  sound_gus_test.cpp
-  sound_mixer_test.cpp
-  sound_output_test.cpp
-  sound_record_test.cpp)
-target_link_libraries(tuvrik_sound_tests PRIVATE tuvrik_sound tuvrik_player tuvrik_platform
-                                                 tuvrik_app GTest::gtest_main)
+  sound_commands_test.cpp sound_gus_test.cpp sound_mixer_test.cpp sound_output_test.cpp)
+target_link_libraries(tuvrik_sound_tests PRIVATE tuvrik_sound GTest::gtest_main)
 gtest_discover_tests(tuvrik_sound_tests DISCOVERY_TIMEOUT 60)
 
 # Inputs the fuzz target found, replayed in every build.
