@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "host/common/sound_keys.h"
+#include "host/tuvrik/file_kinds.h"
 #include "host/tuvrik/options.h"
 #include "host/tuvrik/session.h"
-#include "host/tuvrik/video_recorder.h"
 #include "man_page.h"
 
 namespace {

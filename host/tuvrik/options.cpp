@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "host/native/number_text.h"
-#include "host/tuvrik/video_recorder.h"
+#include "host/tuvrik/file_kinds.h"
 
 namespace host::tuvrik {
 
@@ -134,15 +134,6 @@ constexpr native::Option<Options> Table[] = {
 
 std::span<const native::Option<Options>> optionTable() {
   return Table;
-}
-
-bool hasExtension(std::string_view path, std::string_view ext) {
-  if (path.size() <= ext.size()) return false;
-  const std::string_view tail = path.substr(path.size() - ext.size());
-  for (size_t i = 0; i < ext.size(); ++i) {
-    if ((tail[i] | 0x20) != ext[i]) return false;
-  }
-  return true;
 }
 
 std::string helpText() {

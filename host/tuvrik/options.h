@@ -47,9 +47,6 @@ struct ParseResult {
 };
 
 ParseResult parseOptions(const std::vector<std::string>& args);
-// True when `path` has a name before the extension `ext` (".wav", lower
-// case), whatever the case of the path's letters.
-bool hasExtension(std::string_view path, std::string_view ext);
 std::string helpText();
 // The options of tuvrik, as they are parsed and as --help lists them.
 std::span<const native::Option<Options>> optionTable();

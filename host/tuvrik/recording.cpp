@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/tuvrik/file_kinds.h"
 #include "show/tick_timer.h"
 
 namespace host::tuvrik {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/tuvrik/options.h"
+#include "host/tuvrik/file_kinds.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "show/status.h"
@@ -72,10 +72,6 @@ bool waitFor(int pid) {
 }
 
 }  // namespace
-
-bool isVideoPath(const std::string& path) {
-  return hasExtension(path, ".mp4") || hasExtension(path, ".mkv");
-}
 
 std::vector<std::string> VideoRecorder::encoderArguments(int framesPerSecond,
                                                          const std::string& output) {

@@ -68,7 +68,4 @@ class VideoRecorder {
   std::unique_ptr<RecordProgress> progress_;
 };
 
-// True for the file names --record takes as video.
-bool isVideoPath(const std::string& path);
-
 }  // namespace host::tuvrik
