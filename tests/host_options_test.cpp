@@ -200,17 +200,13 @@ TEST(Options, ShortFormsOfHelpAndVersion) {
 }
 
 TEST(Options, HelpAndManualPageDocumentEveryOptionOfTheTable) {
+  const std::set<std::string> table = testing_support::optionSpellings(host::tuvrik::optionTable());
   const std::string help = host::tuvrik::helpText();
-  const std::set<std::string> manual = testing_support::manPageOptions(TUVRIK_MAN_PAGE);
-  std::set<std::string> table;
-  for (const auto& option : host::tuvrik::optionTable()) {
-    for (const std::string_view spelling : {option.name, option.alias}) {
-      if (spelling.empty()) continue;
-      table.insert(std::string(spelling));
-      EXPECT_NE(help.find(spelling), std::string::npos) << spelling << " in --help";
-    }
+  for (const std::string& spelling : table) {
+    EXPECT_NE(help.find(spelling), std::string::npos) << spelling << " in --help";
   }
-  EXPECT_EQ(manual, table) << "the manual page's OPTIONS against the table";
+  EXPECT_EQ(testing_support::manPageOptions(TUVRIK_MAN_PAGE), table)
+      << "the manual page's OPTIONS against the table";
 }
 
 TEST(SoundDevice, CommandLineAnswersWithTheMachinesCards) {

@@ -33,4 +33,15 @@ inline std::set<std::string> manPageOptions(const std::string& path) {
   return options;
 }
 
+// The spellings of an option table's options: names and aliases.
+template <class Table>
+std::set<std::string> optionSpellings(const Table& table) {
+  std::set<std::string> spellings;
+  for (const auto& option : table) {
+    if (!option.name.empty()) spellings.insert(std::string(option.name));
+    if (!option.alias.empty()) spellings.insert(std::string(option.alias));
+  }
+  return spellings;
+}
+
 }  // namespace testing_support

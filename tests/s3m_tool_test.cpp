@@ -176,17 +176,13 @@ TEST(S3mOptions, CommandLinesParseOrSayWhatIsWrong) {
 }
 
 TEST(S3mOptions, HelpAndManualPageDocumentEveryOptionOfTheTable) {
+  const std::set<std::string> table = testing_support::optionSpellings(host::s3m::s3mOptionTable());
   const std::string help = host::s3m::s3mHelpText();
-  const std::set<std::string> manual = testing_support::manPageOptions(TUVRIK_S3M_MAN_PAGE);
-  std::set<std::string> table;
-  for (const auto& option : host::s3m::s3mOptionTable()) {
-    for (const std::string_view spelling : {option.name, option.alias}) {
-      if (spelling.empty()) continue;
-      table.insert(std::string(spelling));
-      EXPECT_NE(help.find(spelling), std::string::npos) << spelling << " in --help";
-    }
+  for (const std::string& spelling : table) {
+    EXPECT_NE(help.find(spelling), std::string::npos) << spelling << " in --help";
   }
-  EXPECT_EQ(manual, table) << "the manual page's OPTIONS against the table";
+  EXPECT_EQ(testing_support::manPageOptions(TUVRIK_S3M_MAN_PAGE), table)
+      << "the manual page's OPTIONS against the table";
 }
 
 // --- Errors and the program's own answers -------------------------------

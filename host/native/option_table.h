@@ -22,6 +22,13 @@ struct Option {
   std::string (*apply)(Target& target, const std::string& value);
 };
 
+// The apply of a switch: sets its flag to `Value`.
+template <class Target, bool Target::*Flag, bool Value = true>
+std::string setSwitch(Target& target, const std::string&) {
+  target.*Flag = Value;
+  return {};
+}
+
 // The option that `word` (the part of an argument before any '=') spells,
 // among `count` names and aliases; -1 for none.
 int findOption(std::span<const std::string_view> names, std::span<const std::string_view> aliases,

@@ -61,16 +61,6 @@ std::string setTicks(S3mOptions& o, const std::string& value) {
   return {};
 }
 
-std::string setHelp(S3mOptions& o, const std::string&) {
-  o.help = true;
-  return {};
-}
-
-std::string setVersion(S3mOptions& o, const std::string&) {
-  o.version = true;
-  return {};
-}
-
 constexpr native::Option<S3mOptions> Table[] = {
     {"--card", "", "sb|sbpro|gus", "the sound card (default sb)", setCard},
     {"--loops", "", "N",
@@ -79,8 +69,9 @@ constexpr native::Option<S3mOptions> Table[] = {
     {"--seconds", "", "N", "render: N seconds of sound instead of whole songs", setSeconds},
     {"--output", "-o", "FILE", "render: the WAV file to write, - for standard output", setOutput},
     {"--ticks", "", "N", "trace: the player's state after each of N ticks", setTicks},
-    {"--help", "-h", "", "show this help", setHelp},
-    {"--version", "-v", "", "show the version", setVersion},
+    {"--help", "-h", "", "show this help", native::setSwitch<S3mOptions, &S3mOptions::help>},
+    {"--version", "-v", "", "show the version",
+     native::setSwitch<S3mOptions, &S3mOptions::version>},
 };
 
 // The rules between the options, the mode and the files; a message that

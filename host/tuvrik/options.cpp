@@ -11,13 +11,6 @@ namespace {
 
 using native::parseNumber;
 
-// A switch: sets its flag.
-template <bool Options::*Flag, bool Value = true>
-std::string setFlag(Options& o, const std::string&) {
-  o.*Flag = Value;
-  return {};
-}
-
 std::string setSound(Options& o, const std::string& value) {
   if (value != "sb" && value != "sbpro" && value != "gus" && value != "none") {
     return "--sound takes sb, sbpro, gus or none";
@@ -98,7 +91,7 @@ constexpr native::Option<Options> Table[] = {
      setSound},
     {"--headless", "", "",
      "no window: run on a virtual clock, as fast as the machine allows, reproducible bit for bit",
-     setFlag<&Options::headless>},
+     native::setSwitch<Options, &Options::headless>},
     {"--fps", "", "N",
      "passes of the main loop per second (default 70; 0 = as fast as possible, realtime only)",
      setFps},
@@ -116,18 +109,18 @@ constexpr native::Option<Options> Table[] = {
      setRecordFps},
     {"--escape-at", "", "TICK", "hold Escape from that tick on", setEscapeAt},
     {"--fullscreen", "", "", "start in full screen (Alt+Enter or F11 toggle it)",
-     setFlag<&Options::fullscreen>},
+     native::setSwitch<Options, &Options::fullscreen>},
     {"--scale", "", "N", "window size in multiples of 320x240 (default 3)", setScale},
     {"--no-aspect", "", "", "square pixels (320x200) instead of 4:3",
-     setFlag<&Options::keepAspect, false>},
+     native::setSwitch<Options, &Options::keepAspect, false>},
     {"--conventional-memory", "", "KB", "the machine's conventional memory pool (default 512)",
      setConventionalMemory},
     {"--extended-memory", "", "KB", "the machine's extended memory pool (default 16384)",
      setExtendedMemory},
     {"--list-parts", "", "", "list the show's parts: number, ticks, time, name",
-     setFlag<&Options::listParts>},
-    {"--help", "-h", "", "show this help", setFlag<&Options::help>},
-    {"--version", "-v", "", "show the version", setFlag<&Options::version>},
+     native::setSwitch<Options, &Options::listParts>},
+    {"--help", "-h", "", "show this help", native::setSwitch<Options, &Options::help>},
+    {"--version", "-v", "", "show the version", native::setSwitch<Options, &Options::version>},
 };
 
 }  // namespace
