@@ -12,40 +12,43 @@ namespace {
 
 constexpr uint16_t Base = 0x240;
 
-void reg8(platform::Gf1& gf1, uint8_t reg, uint8_t value) {
-  gf1.write8(Base + 0x103, reg);
-  gf1.write8(Base + 0x105, value);
+using platform::Gf1Port;
+using platform::Gf1Register;
+
+void reg8(platform::Gf1& gf1, Gf1Register reg, uint8_t value) {
+  gf1.write8(Base + Gf1Port::RegisterSelect, platform::gf1WriteSelect(reg));
+  gf1.write8(Base + Gf1Port::DataHigh, value);
 }
-void reg16(platform::Gf1& gf1, uint8_t reg, uint16_t value) {
-  gf1.write8(Base + 0x103, reg);
-  gf1.write16(Base + 0x104, value);
+void reg16(platform::Gf1& gf1, Gf1Register reg, uint16_t value) {
+  gf1.write8(Base + Gf1Port::RegisterSelect, platform::gf1WriteSelect(reg));
+  gf1.write16(Base + Gf1Port::DataLow, value);
 }
 
 void BM_Gf1RenderSixteenVoices(benchmark::State& state) {
   platform::Pic pic;
   platform::Gf1 gf1(pic, 11);
-  reg8(gf1, 0x4C, 7);
-  reg8(gf1, 0x0E, 0xCF);
+  reg8(gf1, Gf1Register::Reset, 7);
+  reg8(gf1, Gf1Register::ActiveVoices, 0xCF);
   // An 8 KB sample.
   for (uint32_t a = 0; a < 8192 + 1; ++a) {
-    reg16(gf1, 0x43, static_cast<uint16_t>(a));
-    reg8(gf1, 0x44, 0);
-    gf1.write8(Base + 0x107, static_cast<uint8_t>(a * 37 + (a >> 5)));
+    reg16(gf1, Gf1Register::DramIoAddressLow, static_cast<uint16_t>(a));
+    reg8(gf1, Gf1Register::DramIoAddressHigh, 0);
+    gf1.write8(Base + Gf1Port::DramData, static_cast<uint8_t>(a * 37 + (a >> 5)));
   }
   for (uint8_t v = 0; v < 16; ++v) {
-    gf1.write8(Base + 0x102, v);
-    reg16(gf1, 0x0A, 0);
-    reg16(gf1, 0x0B, static_cast<uint16_t>(v * 100 << 9));
-    reg16(gf1, 0x02, 0);
-    reg16(gf1, 0x03, 0);
-    reg16(gf1, 0x04, 8192 >> 7);
-    reg16(gf1, 0x05, 0);
+    gf1.write8(Base + Gf1Port::VoiceSelect, v);
+    reg16(gf1, Gf1Register::CurrentAddressHigh, 0);
+    reg16(gf1, Gf1Register::CurrentAddressLow, static_cast<uint16_t>(v * 100 << 9));
+    reg16(gf1, Gf1Register::StartAddressHigh, 0);
+    reg16(gf1, Gf1Register::StartAddressLow, 0);
+    reg16(gf1, Gf1Register::EndAddressHigh, 8192 >> 7);
+    reg16(gf1, Gf1Register::EndAddressLow, 0);
     // From about a third of a sample to about one and a half a frame.
-    reg16(gf1, 0x01, static_cast<uint16_t>(340 + 80 * v));
-    reg16(gf1, 0x09, static_cast<uint16_t>(0xE000 + 0x100 * v));
-    reg8(gf1, 0x0C, static_cast<uint8_t>(v));
-    reg8(gf1, 0x0D, 3);
-    reg8(gf1, 0x00, 8);
+    reg16(gf1, Gf1Register::FrequencyControl, static_cast<uint16_t>(340 + 80 * v));
+    reg16(gf1, Gf1Register::CurrentVolume, static_cast<uint16_t>(0xE000 + 0x100 * v));
+    reg8(gf1, Gf1Register::PanPosition, static_cast<uint8_t>(v));
+    reg8(gf1, Gf1Register::VolumeControl, 3);
+    reg8(gf1, Gf1Register::VoiceControl, 8);
   }
   // One second of output a round.
   const uint32_t frames = gf1.frameRateHz();

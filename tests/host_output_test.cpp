@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/common/run_program.h"
 #include "host/common/text_screen.h"
 #include "host/tuvrik/run_controls.h"
 #include "host/tuvrik/window.h"
@@ -156,7 +157,7 @@ TEST(Snapshot, TakenAtTheFirstFrameAtOrAfterItsTick) {
     if (!tickWhenTaken && std::filesystem::exists(path))
       tickWhenTaken = show::tickTimerState.tickCounter;
   };
-  EXPECT_EQ(t.machine.run(show::programEntry), 0);
+  EXPECT_EQ(host::common::runProgram(t.machine), 0);
   std::filesystem::remove(path);
   EXPECT_GE(tickWhenTaken, 100u);
   EXPECT_LE(tickWhenTaken, 101u);
@@ -174,7 +175,7 @@ TEST(Snapshot, PastTheShowsEndItIsTheTextScreenLeftBehind) {
   std::filesystem::remove(after);
   host::tuvrik::RunControls controls({{show::ShowLengthTicks + 1, after}, {10, during}}, 35);
   t.observer.onPass = [&] { controls.frameShown(t.machine); };
-  EXPECT_EQ(t.machine.run(show::programEntry), 0);
+  EXPECT_EQ(host::common::runProgram(t.machine), 0);
   EXPECT_TRUE(std::filesystem::exists(during));
   EXPECT_FALSE(std::filesystem::exists(after)) << "not before the program has ended";
   controls.programEnded(t.machine);
@@ -208,7 +209,7 @@ TEST(Snapshot, ThePagesQuickPathSeesWhatTheProgramSaves) {
         (std::filesystem::temp_directory_path() / "tuvrik-snapshot-page.png").string();
     host::tuvrik::RunControls controls({{tick, path}}, tick + 1);
     t.observer.onPass = [&] { controls.frameShown(t.machine); };
-    ASSERT_EQ(t.machine.run(show::programEntry), 0) << tick;
+    ASSERT_EQ(host::common::runProgram(t.machine), 0) << tick;
     int width = 0, height = 0;
     const std::vector<uint32_t> saved = readPng(path, width, height);
     std::filesystem::remove(path);
