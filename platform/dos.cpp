@@ -73,6 +73,13 @@ void Dos::showOnScreen(const char* text) {
   }
 }
 
+void Dos::showHostText(std::string_view text) {
+  for (const char c : text) {
+    if (c == '\n') teletype('\r');
+    teletype(static_cast<uint8_t>(c));
+  }
+}
+
 void Dos::teletype(uint8_t character) {
   if (vga_.mode() == 0x13) return;
   uint8_t* bios = memory_.at(MemoryLayout::BiosData);

@@ -89,6 +89,12 @@ class Dos {
   // Where the last open looked for its file, for messages.
   const std::vector<std::string>& lastSearch() const { return lastSearch_; }
 
+  // Text of the host's own onto the text screen as the teletype writes it,
+  // "\n" starting a new line, and nothing to the console: the host says it
+  // on its terminal itself. So a message stays in a window that shows the
+  // text screen, where a person without a terminal reads it.
+  void showHostText(std::string_view text);
+
   // INT 10h, AH = 0.
   void setVideoMode(uint8_t mode);
   // Whether the program has set a video mode: until then the text screen

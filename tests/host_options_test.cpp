@@ -87,7 +87,8 @@ TEST(Options, RejectedCommandLinesNameWhatWasWrong) {
                {{"play"}, "play"},
                {{"--headless", "--fps=0"}, "--fps=0"},
                {{"--conventional-memory=600"}, "--conventional-memory"},
-               {{"--extended-memory=lots"}, "--extended-memory"}};
+               {{"--extended-memory=lots"}, "--extended-memory"},
+               {{"--sound=none", "--record=x.wav"}, "--sound=none"}};
   for (const auto& c : cases) {
     const auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.named), std::string::npos)
@@ -122,6 +123,8 @@ TEST(Options, RecordTakesAWavFile) {
     }
   }
   EXPECT_EQ(parseOptions({}).options.recordPath, "") << "no recording by default";
+  EXPECT_EQ(parseOptions({"--sound=none", "--record=quiet.mkv"}).error, "")
+      << "a video without sound is a video";
   // What the parser takes as a video is recorded as one, whatever the case.
   for (const char* video : {"show.mp4", "show.MP4", "a/Show.Mkv"}) {
     EXPECT_TRUE(isVideoPath(video)) << video;

@@ -319,6 +319,17 @@ TEST(DosConsole, FailuresOnStandardErrorShowOnTheScreenToo) {
   EXPECT_EQ(cursorOf(t.machine).row, 2);
 }
 
+TEST(DosConsole, TheHostsMessagesGoOnTheScreenAndNotToTheConsole) {
+  PlatformMachine t;
+  t.machine.dos.printString("    000000B0\r\n$");
+  t.machine.dos.showHostText("tuvrik: one\ntuvrik: two\n");
+  EXPECT_EQ(screenRows(t.machine),
+            (std::vector<std::string>{"    000000B0", "tuvrik: one", "tuvrik: two"}));
+  EXPECT_EQ(cursorOf(t.machine).row, 3);
+  EXPECT_EQ(cursorOf(t.machine).column, 0);
+  EXPECT_EQ(t.console.output, "    000000B0\n") << "the host says it on its terminal itself";
+}
+
 TEST(DosConsole, CursorOutsideTheScreenIsBroughtBackOnIt) {
   PlatformMachine t;
   uint8_t* bios = t.machine.memory.at(platform::MemoryLayout::BiosData);

@@ -15,6 +15,8 @@ namespace host::tuvrik {
 class RunControls;
 class TerminalConsole;
 
+enum class FinalScreen { Ended, Failed };
+
 class Frontend : public platform::MachineObserver {
  public:
   // The clock the machine runs on.
@@ -28,8 +30,9 @@ class Frontend : public platform::MachineObserver {
   // The program has exited: the sound stops and the frontend lets go of
   // the console; it says what failed on the way.
   virtual void programEnded() = 0;
-  // After a show that ended well: the text screen it leaves, for a moment.
-  virtual void showFinalScreen() = 0;
+  // The text screen the run leaves: after a show that ended well, with its
+  // digits, for a moment; after a failure, with its message, for longer.
+  virtual void showFinalScreen(FinalScreen how) = 0;
 };
 
 }  // namespace host::tuvrik

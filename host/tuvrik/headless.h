@@ -13,7 +13,7 @@ class HeadlessFrontend final : public Frontend {
   platform::AudioSink* audioSink() override { return nullptr; }
   void onTimePoint(platform::TimePoint point) override;
   void programEnded() override {}
-  void showFinalScreen() override {}
+  void showFinalScreen(FinalScreen) override {}
 
  private:
   platform::Machine* machine_ = nullptr;

@@ -138,9 +138,18 @@ std::string helpText() {
          "\n"
          "In the window: Escape or Ctrl+C ends the show (closing the window does the\n"
          "same), P or Pause pauses it, M mutes, + and - set the volume, F12 or Ctrl+F5\n"
-         "saves a screenshot (tuvrik-0001.png, ...) in the current folder, Alt+Enter\n"
-         "or F11 toggles full screen. The sound card question can be answered in the\n"
-         "window or on the terminal.\n";
+         "saves a screenshot (tuvrik-0001.png, ...) in the current folder, as the VGA\n"
+         "makes it (320x200, square pixels), Alt+Enter or F11 toggles full screen.\n"
+         "\n"
+         "The sound card question can be answered in the window or on the terminal,\n"
+         "in three steps: the card (1 Sound Blaster, 2 Gravis Ultrasound, 3 Sound\n"
+         "Blaster Pro, Q none), its IRQ, its port. This machine's Sound Blasters: 4,\n"
+         "then 2 (IRQ 7, port 220h); its Gravis Ultrasound: 5, then 4 (IRQ 11, 240h).\n"
+         "\n"
+         "At the end the text screen shows eight hexadecimal digits, the final value\n"
+         "of the rotozoom's U offset: 000000B0 after the whole show, FFFFFFC0 after\n"
+         "Escape during the title. Exit status: 0 at the end or on Escape, 1 when\n"
+         "something failed, 130 after Ctrl+C.\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string>& args) {
@@ -151,6 +160,12 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
   if (!result.error.empty()) return result;
   if (!operands.empty()) {
     result.error = "unexpected argument " + operands.front() + ": tuvrik takes only options";
+  } else if (o.sound == "none" && !o.recordPath.empty() && !isVideoPath(o.recordPath)) {
+    // A WAV holds only what the sound card plays: without a card it would
+    // be an empty file that looks like a recording.
+    result.error = "--record=" + o.recordPath +
+                   " records the sound card, and --sound=none chooses none: choose a card, or "
+                   "record a video (.mp4, .mkv) of the picture alone";
   } else if (o.recordFpsGiven && !isVideoPath(o.recordPath)) {
     result.error = "--record-fps goes with --record=FILE.mp4 or FILE.mkv";
   } else if (o.headless && o.fps == 0) {

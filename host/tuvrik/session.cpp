@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string_view>
 
 #include "data/cue_timeline.h"
+#include "data/pack_layout.h"
 #include "host/common/run_program.h"
 #include "host/common/sound_keys.h"
 #include "host/common/text_screen.h"
@@ -17,6 +20,7 @@
 #include "host/tuvrik/run_controls.h"
 #include "host/tuvrik/terminal_console.h"
 #include "host/tuvrik/window.h"
+#include "platform/extender.h"
 #include "show/tick_timer.h"
 
 namespace host::tuvrik {
@@ -71,13 +75,65 @@ std::unique_ptr<Frontend> prepareRun(const Options& options, RunControls& contro
   return frontend;
 }
 
-// The exit status of a run that ended with `status`, once the snapshots and
-// the recording have been completed; what failed is said on the way.
-int finishRun(int status, RunControls& controls, Recording& recording) {
+// Where the show's pack is not: a message that names the folders searched,
+// or nothing when DOS finds a file of that name. Checked before the program
+// starts, so a missing pack is said before the sound card question; a pack
+// that is there but wrong is the program's to refuse.
+std::string missingPack(platform::Machine& machine) {
+  if (machine.dos.openFile(data::PackFileName)) {
+    machine.dos.closeFile();
+    return {};
+  }
+  if (machine.dos.extendedError() != platform::DosFileNotFound) return {};
+  std::vector<std::string> seen;
+  std::string folders;
+  for (const std::string& path : machine.dos.lastSearch()) {
+    const std::filesystem::path where = std::filesystem::path(path).parent_path();
+    std::string folder = std::filesystem::absolute(where).lexically_normal().string();
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (std::find(seen.begin(), seen.end(), folder) != seen.end()) continue;
+    seen.push_back(folder);
+    folders += (folders.empty() ? "" : ", ") + folder;
+    if (where == ".") folders += " (the current folder)";
+  }
+  return std::string("cannot find the show's pack ") + data::PackFileName +
+         "; it was looked for in " + folders;
+}
+
+// The program on the machine, its sound to the recording and the frontend;
+// its exit status, and a failure that stopped it before it began.
+int playShow(const Options& options, platform::Machine& machine, Frontend& frontend,
+             Recording& recording, TerminalConsole& console, std::vector<std::string>& errors) {
+  if (std::string missing = missingPack(machine); !missing.empty()) {
+    errors.push_back(std::move(missing));
+    return 1;
+  }
+  AudioOutputs sound(recording.sink(), frontend.audioSink());
+  machine.setAudioSink(&sound);
+  // --sound answers the sound card question with the keys that match the
+  // machine's cards.
+  if (!options.sound.empty()) console.queueKeys(common::soundKeys(options.sound, machine.config()));
+  const int status = common::runProgram(machine);
+  machine.setAudioSink(nullptr);
+  return status;
+}
+
+// What failed after the program ended: snapshots whose tick never came or
+// that could not be written, recordings that could not be completed.
+void finishRun(int status, RunControls& controls, Recording& recording,
+               std::vector<std::string>& errors) {
   if (status == 0) controls.reportUnreached();
-  std::vector<std::string> errors = controls.errors();
+  for (const std::string& error : controls.errors()) errors.push_back(error);
   for (std::string& error : recording.finish()) errors.push_back(std::move(error));
-  for (const std::string& error : errors) std::cerr << "tuvrik: " << error << '\n';
+}
+
+// Each failure on the terminal, and below the program's last words on the
+// text screen, which the window shows; then the exit status.
+int sayFailures(int status, const std::vector<std::string>& errors, platform::Machine& machine) {
+  for (const std::string& error : errors) {
+    std::cerr << "tuvrik: " << error << '\n';
+    machine.dos.showHostText("tuvrik: " + error + "\n");
+  }
   if (status == 0 && !errors.empty()) status = 1;
   if (const int signal = native::interruptSignal()) {
     std::cerr << "tuvrik: interrupted\n";
@@ -150,13 +206,7 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   TerminalConsole console;
   machine.dos.setConsole(&console);
   frontend->attach(machine, controls, console);
-  AudioOutputs sound(recording.sink(), frontend->audioSink());
-  machine.setAudioSink(&sound);
-  // --sound answers the sound card question with the keys that match the
-  // machine's cards.
-  if (!options.sound.empty()) console.queueKeys(common::soundKeys(options.sound, machine.config()));
-  const int status = common::runProgram(machine);
-  machine.setAudioSink(nullptr);
+  const int ended = playShow(options, machine, *frontend, recording, console, errors);
   recording.programEnded();
   frontend->programEnded();
   controls.programEnded(machine);
@@ -166,9 +216,11 @@ int runShow(const Options& options, const std::string& executablePath, char** en
     std::cout << common::formatTextScreen(machine.vga.textMemory(), isatty(STDOUT_FILENO) != 0);
     std::cout.flush();
   }
-  if (status == 0) frontend->showFinalScreen();
-  frontend.reset();
-  return finishRun(status, controls, recording);
+  finishRun(ended, controls, recording, errors);
+  const int status = sayFailures(ended, errors, machine);
+  frontend->showFinalScreen(ended == 0 && errors.empty() ? FinalScreen::Ended
+                                                         : FinalScreen::Failed);
+  return status;
 }
 
 }  // namespace host::tuvrik

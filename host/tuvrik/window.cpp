@@ -31,8 +31,10 @@ constexpr int VolumeStep = 10;
 // keyboard holds a key's make code until it is read, so a tap that comes
 // and goes between two reads of port 0x60 is not lost.
 constexpr size_t PendingScanCodes = 16;
-// How long the text screen stays after the show, unless a key ends it.
+// How long the text screen stays after the show, unless a key ends it: a
+// moment for the digits, long enough to read a failure's message.
 constexpr uint32_t FinalScreenMs = 3000;
+constexpr uint32_t FailureScreenMs = 10'000;
 
 int64_t hostNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -296,15 +298,19 @@ int WindowFrontend::pollConsoleKey() {
     lastPresentNs_ = now;
     present(false);
   }
-  const int key = consoleKey_;
-  consoleKey_ = -1;
+  if (consoleKeys_.empty()) return -1;
+  const int key = consoleKeys_.front();
+  consoleKeys_.pop_front();
   return key;
 }
 
-void WindowFrontend::showFinalScreen() {
+void WindowFrontend::showFinalScreen(FinalScreen how) {
   if (closed_ || invisible_) return;
+  title_ = how == FinalScreen::Ended ? "Tuvrik - the show has ended" : "Tuvrik - stopped";
+  SDL_SetWindowTitle(window_, title_.c_str());
   present(false);
-  const uint32_t until = SDL_GetTicks() + FinalScreenMs;
+  const uint32_t until =
+      SDL_GetTicks() + (how == FinalScreen::Ended ? FinalScreenMs : FailureScreenMs);
   while (SDL_GetTicks() < until) {
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, 20)) continue;
@@ -362,7 +368,9 @@ void WindowFrontend::pumpEvents() {
           // The question reads characters, as DOS's keyboard services give them.
           const SDL_Keycode sym = event.key.keysym.sym;
           if (event.type == SDL_KEYDOWN && sym > 0 && sym < 128 && std::isprint(sym)) {
-            consoleKey_ = static_cast<int>(sym);
+            // Keys typed faster than the question reads them wait their turn.
+            if (consoleKeys_.size() < PendingScanCodes)
+              consoleKeys_.push_back(static_cast<int>(sym));
           }
           break;
         }

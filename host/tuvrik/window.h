@@ -40,8 +40,9 @@ class WindowFrontend final : public Frontend {
   platform::AudioSink* audioSink() override;
   void onTimePoint(platform::TimePoint point) override;
   void programEnded() override;
-  // The text screen for a moment, or until a key.
-  void showFinalScreen() override;
+  // The text screen until a key, or for 3 s after a show that ended well,
+  // 10 s after a failure; the title says the show has ended.
+  void showFinalScreen(FinalScreen how) override;
 
   // While the sound card question waits: keeps the window alive and shows
   // the text screen; returns a character typed in the window, or -1.
@@ -84,7 +85,7 @@ class WindowFrontend final : public Frontend {
   bool closed_ = false;
   bool paused_ = false;
   bool consoleWaiting_ = false;
-  int consoleKey_ = -1;
+  std::deque<int> consoleKeys_;
   bool titleDirty_ = true;
   std::string title_;
   std::deque<uint8_t> pendingScanCodes_;
