@@ -4,6 +4,8 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config clang-format libsdl2-dev libpng-dev libgtest-dev
           libgmock-dev libbenchmark-dev libopenmpt-dev ffmpeg python3 xvfb xdotool x11-utils
+          # tuvrik-s3m's render --rate resamples with libsoxr.
+          libsoxr-dev
           # The inputs of the generators of committed sources, which the tests
           # run: the show's font and the VGA's character ROM.
           libfreetype-dev fonts-dejavu-core zlib1g-dev console-data)

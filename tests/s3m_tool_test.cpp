@@ -5,19 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/s3m/card_session.h"
 #include "host/s3m/commands.h"
 #include "host/s3m/s3m_options.h"
 #include "host/s3m/song.h"
+#include "host/s3m/status_line.h"
 #include "man_page.h"
 #include "player/sequencer.h"
 #include "player_test_module.h"
@@ -152,6 +157,22 @@ TEST(S3mOptions, CommandLinesParseOrSayWhatIsWrong) {
       {{"info", "a.s3m", "--loops=2"}, "--loops is for"},
       {{"a.s3m", "--ticks=5"}, "--ticks is for trace"},
       {{"a.s3m", "-"}, "- is not a module file"},
+      {{"render", "a.s3m", "-o", "x.wav", "--rate=48000"}, nullptr, Mode::Render},
+      {{"render", "a.s3m", "-o", "x.wav", "--rate", "8000", "--card=gus"},
+       nullptr,
+       Mode::Render,
+       Card::Gus},
+      {{"render", "a.s3m", "-o", "x.wav", "--rate=0"}, "--rate takes a rate in Hz"},
+      {{"render", "a.s3m", "-o", "x.wav", "--rate=-48000"}, "--rate takes a rate in Hz"},
+      {{"render", "a.s3m", "-o", "x.wav", "--rate=fast"}, "--rate takes a rate in Hz"},
+      {{"render", "a.s3m", "-o", "x.wav", "--rate=44100.5"}, "--rate takes a rate in Hz"},
+      {{"render", "a.s3m", "-o", "x.wav", "--rate=7999"}, "--rate takes a rate in Hz"},
+      {{"render", "a.s3m", "-o", "x.wav", "--rate=192001"}, "--rate takes a rate in Hz"},
+      {{"render", "a.s3m", "-o", "x.wav", "--rate="}, "--rate takes a rate in Hz"},
+      {{"render", "a.s3m", "-o", "x.wav", "--rate"}, "--rate needs a value"},
+      {{"a.s3m", "--rate=44100"}, "--rate is for render"},
+      {{"info", "a.s3m", "--rate", "48000"}, "--rate is for render"},
+      {{"trace", "a.s3m", "--ticks=5", "--rate=48000"}, "--rate is for render"},
   };
   for (const ParseCase& c : cases) {
     std::string line;
@@ -173,6 +194,13 @@ TEST(S3mOptions, CommandLinesParseOrSayWhatIsWrong) {
   ASSERT_TRUE(r.options.seconds.has_value());
   EXPECT_DOUBLE_EQ(*r.options.seconds, 2.5);
   EXPECT_EQ(host::s3m::parseS3mOptions({"trace", "x", "--ticks", "7"}).options.ticks, 7u);
+  EXPECT_FALSE(r.options.rate.has_value());
+  for (const uint32_t hz : {8000u, 11025u, 44100u, 48000u, 96000u, 192000u}) {
+    const host::s3m::S3mParse rated = host::s3m::parseS3mOptions(
+        {"render", "a.s3m", "-o", "x.wav", "--rate=" + std::to_string(hz)});
+    ASSERT_EQ(rated.error, "") << hz;
+    EXPECT_EQ(rated.options.rate, hz);
+  }
 }
 
 TEST(S3mOptions, HelpAndManualPageDocumentEveryOptionOfTheTable) {
@@ -402,6 +430,140 @@ TEST(S3mRender, ToStandardOutputTheWholeFileWithItsLength) {
   EXPECT_EQ(44 + wav.data.size() + (wav.data.size() & 1), bytes.size());
 }
 
+// --- render --rate ---------------------------------------------------------
+
+struct Header {
+  uint16_t channels;
+  uint32_t rateHz;
+  uint32_t byteRate;
+  uint16_t blockAlign;
+  uint16_t bits;
+};
+
+Header wavHeader(const std::vector<uint8_t>& file) {
+  if (file.size() < 44) return {};
+  auto u16 = [&file](size_t at) { return static_cast<uint16_t>(file[at] | file[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16; };
+  return {u16(22), u32(24), u32(28), u16(32), u16(34)};
+}
+
+// Channel `channel` of a 16-bit WAV's frames, from -1 to 1.
+std::vector<double> channelOf(const Wav& wav, size_t channel) {
+  std::vector<double> out;
+  for (size_t f = 0; f < wav.frames(); ++f) {
+    const size_t at = (f * wav.channels + channel) * 2;
+    out.push_back(static_cast<int16_t>(wav.data[at] | wav.data[at + 1] << 8) / 32768.0);
+  }
+  return out;
+}
+
+// With --rate the card's frames come out resampled, as 16-bit in the card's
+// channels (mono from the Sound Blaster, stereo from the Pro and the Gravis
+// Ultrasound) at the asked rate, the header saying so, and as long in time
+// as the card's own recording: within two frames at the new rate.
+TEST(S3mRender, ResampledToTheAskedRateAs16BitInTheCardsChannels) {
+  const std::string path = writeTemp("rated.s3m", twoChannelModule());
+  struct Case {
+    const char* card;
+    uint32_t rateHz;
+    uint16_t channels;
+    bool toStdout;
+  };
+  const std::vector<Case> cases = {
+      {"sb", 44100, 1, false},   {"sb", 192000, 1, false}, {"sbpro", 48000, 2, false},
+      {"sbpro", 8000, 2, false}, {"gus", 48000, 2, false}, {"gus", 44100, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.card) + " at " + std::to_string(c.rateHz));
+    const std::string card = std::string("--card=") + c.card;
+    const std::string ownPath = testing::TempDir() + "rated-own.wav";
+    ASSERT_EQ(run({"render", path, "-o", ownPath, card}).status, 0);
+    const Wav own = parseWav(readFile(ownPath));
+    ASSERT_GT(own.frames(), 0u);
+
+    const std::string ratedPath = testing::TempDir() + "rated.wav";
+    const std::string rate = "--rate=" + std::to_string(c.rateHz);
+    const ToolRun r = run({"render", path, "-o", c.toStdout ? "-" : ratedPath, card, rate});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<uint8_t> file =
+        c.toStdout ? std::vector<uint8_t>(r.out.begin(), r.out.end()) : readFile(ratedPath);
+    const Header h = wavHeader(file);
+    EXPECT_EQ(h.channels, c.channels);
+    EXPECT_EQ(h.rateHz, c.rateHz);
+    EXPECT_EQ(h.bits, 16);
+    EXPECT_EQ(h.blockAlign, 2 * c.channels);
+    EXPECT_EQ(h.byteRate, c.rateHz * 2 * c.channels);
+    const Wav rated = parseWav(file);
+    EXPECT_EQ(44 + rated.data.size(), file.size()) << "the data chunk ends the file";
+    const double seconds = static_cast<double>(own.frames()) / own.rateHz;
+    EXPECT_NEAR(static_cast<double>(rated.frames()), seconds * c.rateHz, 2.0);
+  }
+}
+
+// A sine through the card and the resampler keeps the frequency the card
+// plays it at: a looping sample of 32 bytes a cycle, played at C-5 (period
+// 856, an octave above C-4's 1712). The Sound Blasters step through it at
+// its C2SPD of 8363 bytes a second at C-4, twice that at C-5: 2 x 8363 / 32
+// Hz. The Gravis Ultrasound's voice takes Frequency Control = 371,882 /
+// period (whole numbers: 434) / 1024 bytes in each of its 617,400 / 16
+// frames a second: 434 / 1024 x 38,587.5 / 32 Hz, a little flat.
+TEST(S3mRender, AResampledSineKeepsItsFrequency) {
+  ModuleBuilder b;
+  b.instruments[0].sample.resize(256);
+  for (size_t i = 0; i < 256; ++i) {
+    b.instruments[0].sample[i] = static_cast<uint8_t>(
+        std::lround(128 + 100 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 32)));
+  }
+  b.instruments[0].loops = true;
+  b.instruments[0].loopStart = 0;
+  b.instruments[0].loopEnd = 256;
+  b.put(0, 0, noteCell(0, player_test::note(5, 0)));
+  const std::string path = writeTemp("sine.s3m", b.build().bytes);
+  struct Case {
+    const char* card;
+    double hz;
+  };
+  const double gusHz = 434.0 / 1024 * 617400 / 16 / 32;
+  for (const Case& c :
+       {Case{"sb", 2 * 8363.0 / 32}, Case{"sbpro", 2 * 8363.0 / 32}, Case{"gus", gusHz}}) {
+    SCOPED_TRACE(c.card);
+    const std::string wavPath = testing::TempDir() + "sine.wav";
+    const ToolRun r = run({"render", path, "-o", wavPath, std::string("--card=") + c.card,
+                           "--seconds=2", "--rate=48000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Wav wav = parseWav(readFile(wavPath));
+    ASSERT_EQ(wav.rateHz, 48000u);
+    // The left channel (channel 1 of the module is a left one), from 0.25 s
+    // to 1.75 s, about its mean.
+    std::vector<double> v = channelOf(wav, 0);
+    ASSERT_GE(v.size(), 96000u);
+    v = std::vector<double>(v.begin() + 12000, v.begin() + 84000);
+    double mean = 0;
+    for (const double x : v) mean += x / static_cast<double>(v.size());
+    double peak = 0;
+    for (double& x : v) {
+      x -= mean;
+      peak = std::max(peak, std::abs(x));
+    }
+    ASSERT_GT(peak, 0.05) << "the sine is heard";
+    // Rising zero crossings, each after the signal went below a fifth of its
+    // peak, placed between their two frames.
+    std::vector<double> rises;
+    bool below = false;
+    for (size_t i = 1; i < v.size(); ++i) {
+      if (v[i] < -peak / 5) below = true;
+      if (below && v[i - 1] < 0 && v[i] >= 0) {
+        rises.push_back(static_cast<double>(i - 1) + v[i - 1] / (v[i - 1] - v[i]));
+        below = false;
+      }
+    }
+    ASSERT_GE(rises.size(), 100u);
+    const double hz =
+        static_cast<double>(rises.size() - 1) * 48000 / (rises.back() - rises.front());
+    EXPECT_NEAR(hz, c.hz, c.hz * 0.002);
+  }
+}
+
 // Every module of the test collection through every card: the song as
 // long as the player plays it once, and something heard.
 TEST(S3mRender, EveryTestModuleRendersThroughEveryCard) {
@@ -464,6 +626,113 @@ TEST(S3mPlay, TheRealtimePathPlaysWhatRenderWrites) {
   size_t differ = 0;
   for (size_t i = 0; i < rendered.data.size(); ++i) differ += heard[at + i] != rendered.data[i];
   EXPECT_EQ(differ, 0u) << "of " << rendered.data.size() << " bytes, from byte " << at;
+}
+
+// --- The status line of playing --------------------------------------------
+
+// Three orders of 64 rows at speed 6, tempo 125, a looping sample sounding
+// at volume 64 on the first of the four channels.
+std::vector<uint8_t> threeOrderModule() {
+  ModuleBuilder b = withRows({}, {0, 1, 2});
+  b.instruments[0].loops = true;
+  b.instruments[0].loopStart = 0;
+  b.instruments[0].loopEnd = 256;
+  for (size_t pattern = 0; pattern < 3; ++pattern)
+    b.put(pattern, 0, noteCell(0, player_test::note(4, 0)));
+  return b.build().bytes;
+}
+
+// The song's length is found once, as it starts, and stays on the status
+// line through an order seek, which moves the position and where playing
+// stops. On the Sound Blaster one pass is 3 x 64 rows x 6 ticks of 444
+// frames at 45 us: 23.01696 s.
+TEST(S3mStatus, AnOrderSeekMovesThePositionNotTheLength) {
+  struct Case {
+    uint32_t loops;
+    int64_t lengthNs;
+    const char* shown;  // the length and what follows it
+  };
+  const int64_t passNs = 3LL * 64 * 6 * 444 * 45'000;
+  const std::vector<Case> cases = {
+      {1, passNs, " / 0:23.017 |"},
+      {2, 2 * passNs, " / 0:46.034 |"},
+      {0, passNs, " / 0:23.017 for ever |"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("--loops " + std::to_string(c.loops));
+    std::vector<uint8_t> image = player::prepareModule(threeOrderModule()).image;
+    player::Player loaded;
+    ASSERT_TRUE(sound::loadPlayer(image, sound::Card::SoundBlaster, loaded));
+    host::s3m::SongTimes times = host::s3m::songTimes(loaded, sound::Card::SoundBlaster, c.loops);
+    EXPECT_TRUE(times.length.found);
+    EXPECT_EQ(times.length.ns, c.lengthNs);
+    EXPECT_EQ(times.stopNs, c.loops == 0 ? INT64_MAX : c.lengthNs);
+
+    std::string error;
+    std::unique_ptr<host::s3m::CardSession> session =
+        host::s3m::CardSession::open(sound::Card::SoundBlaster, image, nullptr, true, error);
+    ASSERT_TRUE(session) << error;
+    const auto line = [&](int64_t heardNs) {
+      return host::s3m::statusLine("three.s3m", sound::Card::SoundBlaster, session->player(), times,
+                                   heardNs, false);
+    };
+    session->runUntil(1'000'000'000);
+    // The first entry of four (three and the end marker), counted from 1.
+    const std::string before = line(1'000'000'000);
+    EXPECT_EQ(before.rfind("three.s3m [sb] order 1/4 row ", 0), 0u) << before;
+    EXPECT_NE(before.find("pattern 0 speed 6 50 Hz 0:01.000"), std::string::npos) << before;
+    EXPECT_NE(before.find(c.shown), std::string::npos) << before;
+
+    ASSERT_TRUE(host::s3m::seekOrder(*session, times, true));
+    session->runUntil(3'000'000'000);
+    const std::string after = line(3'000'000'000);
+    EXPECT_EQ(after.rfind("three.s3m [sb] order 2/4 row ", 0), 0u) << after;
+    EXPECT_NE(after.find("pattern 1 speed 6 50 Hz 0:03.000"), std::string::npos) << after;
+    EXPECT_NE(after.find(c.shown), std::string::npos) << after;
+    EXPECT_EQ(times.length.ns, c.lengthNs);
+    // Playing now stops where the song comes back to the entry it went to:
+    // the passes counted from the seek, past the length.
+    if (c.loops == 0) {
+      EXPECT_EQ(times.stopNs, INT64_MAX);
+    } else {
+      EXPECT_GT(times.stopNs, c.lengthNs + 1'000'000'000);
+      EXPECT_LT(times.stopNs, c.lengthNs + 1'500'000'000);
+    }
+    // The first channel sounds at volume 64; the other three are silent.
+    EXPECT_EQ(after.substr(after.size() - 6), "|@   |") << after;
+    // Paused, the word follows the length.
+    const std::string paused = host::s3m::statusLine("three.s3m", sound::Card::SoundBlaster,
+                                                     session->player(), times, 0, true);
+    const std::string shown = c.shown;
+    EXPECT_NE(paused.find(shown.substr(0, shown.size() - 2) + " paused |"), std::string::npos)
+        << paused;
+  }
+}
+
+// The meter's character for a channel: its volume (0 to 64) in nine steps
+// of 64/9, ". : - = + * # % @" from volume 8, blank below and when silent.
+TEST(S3mStatus, TheMeterShowsEachChannelsVolumeInNineSteps) {
+  struct Case {
+    bool enabled;
+    bool sounding;
+    uint8_t volume;
+    char glyph;
+  };
+  const std::vector<Case> cases = {
+      {true, true, 0, ' '},  {true, true, 7, ' '},  {true, true, 8, '.'},   {true, true, 14, '.'},
+      {true, true, 15, ':'}, {true, true, 22, '-'}, {true, true, 28, '-'},  {true, true, 29, '='},
+      {true, true, 36, '+'}, {true, true, 43, '*'}, {true, true, 50, '#'},  {true, true, 57, '%'},
+      {true, true, 63, '%'}, {true, true, 64, '@'}, {false, true, 64, ' '}, {true, false, 64, ' '},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.volume) + (c.enabled ? "" : " disabled") +
+                 (c.sounding ? "" : " not sounding"));
+    player::ChannelState ch;
+    ch.enabled = c.enabled;
+    ch.sounding = c.sounding;
+    ch.volume = c.volume;
+    EXPECT_EQ(host::s3m::volumeGlyph(ch), c.glyph);
+  }
 }
 
 // --- trace and info -------------------------------------------------------

@@ -14,13 +14,14 @@
 
 #include "host/common/audio_convert.h"
 #include "host/native/audio_device.h"
+#include "host/native/wav_file.h"
 #include "platform/audio_sink.h"
 
 namespace host::native {
 
 class WavWriter final : public platform::AudioSink {
  public:
-  ~WavWriter() override;
+  ~WavWriter() override = default;
   // nullptr with `error` set when the file cannot be created.
   static std::unique_ptr<WavWriter> create(const std::string& path, std::string& error);
 
@@ -29,23 +30,18 @@ class WavWriter final : public platform::AudioSink {
   // Writes the header's sizes and closes the file; false on a write error.
   bool finish();
 
-  uint64_t framesWritten() const { return dataBytes_ / frameBytes(); }
+  uint64_t framesWritten() const { return file_.dataBytes() / file_.frameBytes(); }
 
  private:
   WavWriter() = default;
-  void writeHeader();
-  uint32_t frameBytes() const;
-  void write(const void* data, size_t bytes);
 
-  std::FILE* file_ = nullptr;
+  WavFile file_;
   std::optional<common::FormatConverter> format_;        // an 8-bit file
   std::optional<common::Stereo16Converter> wideFormat_;  // a 16-bit stereo file
   std::vector<uint8_t> converted_;
   std::vector<int16_t> wideConverted_;
   std::vector<int16_t> widened_;
   std::vector<uint8_t> bytes_;
-  uint64_t dataBytes_ = 0;
-  bool failed_ = false;
 };
 
 }  // namespace host::native

@@ -15,6 +15,7 @@
 #include "host/common/version.h"
 #include "host/native/wav_writer.h"
 #include "host/s3m/card_session.h"
+#include "host/s3m/resampled_wav.h"
 #include "host/s3m/song.h"
 #include "player/effects.h"
 #include "player/module.h"
@@ -81,22 +82,33 @@ int renderCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   const bool toStdout = o.output == "-";
   const std::string path = toStdout ? tempFilePath() : o.output;
   std::string error;
-  std::unique_ptr<native::WavWriter> wav =
-      path.empty() ? nullptr : native::WavWriter::create(path, error);
-  if (!wav) {
+  // Without --rate the card's own frames, as it plays them; with it, those
+  // frames resampled.
+  std::unique_ptr<native::WavWriter> wav;
+  std::unique_ptr<ResampledWav> resampled;
+  if (!path.empty()) {
+    if (o.rate) {
+      resampled = ResampledWav::create(path, *o.rate, error);
+    } else {
+      wav = native::WavWriter::create(path, error);
+    }
+  }
+  platform::AudioSink* const sink =
+      resampled ? static_cast<platform::AudioSink*>(resampled.get()) : wav.get();
+  if (!sink) {
     err << "tuvrik-s3m: " << (error.empty() ? "cannot create a temporary file" : error) << '\n';
     return 1;
   }
   {
-    std::unique_ptr<CardSession> session = CardSession::open(o.card, image, wav.get(), true, error);
+    std::unique_ptr<CardSession> session = CardSession::open(o.card, image, sink, true, error);
     if (!session) {
       err << "tuvrik-s3m: " << m.path << ": " << error << '\n';
       return 1;
     }
     session->runUntil(endNs);
   }
-  const uint64_t frames = wav->framesWritten();
-  const bool written = wav->finish();
+  const bool written = resampled ? resampled->finish() : wav->finish();
+  const uint64_t frames = resampled ? resampled->framesWritten() : wav->framesWritten();
   if (toStdout) {
     std::ifstream in(path, std::ios::binary);
     out << in.rdbuf();
@@ -108,7 +120,9 @@ int renderCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
     return 1;
   }
   err << "tuvrik-s3m: " << m.path << " on the " << sound::cardTitle(o.card) << ": "
-      << formatDuration(endNs) << ", " << frames << " frames\n";
+      << formatDuration(endNs) << ", " << frames << " frames";
+  if (resampled) err << " resampled to " << resampled->rateHz() << " Hz";
+  err << '\n';
   return 0;
 }
 

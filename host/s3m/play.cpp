@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -18,9 +17,8 @@
 #include "host/s3m/card_session.h"
 #include "host/s3m/commands.h"
 #include "host/s3m/song.h"
+#include "host/s3m/status_line.h"
 #include "host/s3m/terminal.h"
-#include "player/module.h"
-#include "player/sequencer.h"
 
 namespace host::s3m {
 
@@ -40,40 +38,9 @@ int64_t steadyNs() {
       .count();
 }
 
-// A bar of the channel's volume, 0 when it is silent.
-char volumeBar(const player::ChannelState& ch) {
-  static constexpr char Bars[] = " .:-=+*#%@";
-  if (!ch.enabled || !ch.sounding) return ' ';
-  return Bars[std::min<int>(ch.volume, 64) * 9 / 64];
-}
-
 std::string baseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-struct Playing {
-  const std::string& name;
-  sound::Card card;
-  CardSession& session;
-  int64_t endNs;
-  bool paused;
-};
-
-std::string statusLine(const Playing& now, int64_t heardNs) {
-  const player::Player& p = now.session.player();
-  const player::PlayerState& s = p.state;
-  const uint32_t order = s.nextOrder - 1;
-  std::string bars;
-  for (uint8_t c = 0; c < player::activeChannels(p); ++c) bars += volumeBar(p.channels[c]);
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "%s [%s] order %u/%u row %2u pattern %u speed %u %u Hz %s / %s%s |%s|",
-                now.name.c_str(), sound::cardName(now.card), order, s.orderCount, s.row,
-                player::orderEntry(p, order), s.speed, s.tickHz, formatDuration(heardNs).c_str(),
-                now.endNs == INT64_MAX ? "--:--" : formatDuration(now.endNs).c_str(),
-                now.paused ? " paused" : "", bars.c_str());
-  return text;
 }
 
 After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions& o,
@@ -86,8 +53,8 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
     failed = true;
     return After::Next;
   }
-  const int64_t limit = o.loops == 0 ? INT64_MAX : SongLimitNs;
-  const sound::SongEnd end = sound::findSongEnd(loaded, o.card, o.loops, limit);
+  // The song's length, found once: seeks move where playing stops, not it.
+  SongTimes times = songTimes(loaded, o.card, o.loops);
   std::string error;
   std::unique_ptr<CardSession> session = CardSession::open(o.card, image, &audio, true, error);
   if (!session) {
@@ -96,10 +63,15 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
     return After::Next;
   }
   const std::string name = baseName(m.path);
-  Playing now{name, o.card, *session, end.ns, false};
+  bool paused = false;
+  const auto status = [&](int64_t heardNs) {
+    return statusLine(name, o.card, session->player(), times, heardNs, paused);
+  };
   if (!statusOnTerminal) {
+    const std::string length =
+        times.length.found ? formatDuration(times.length.ns) : std::string("no end");
     out << "Playing " << m.path << " on the " << sound::cardTitle(o.card) << " ("
-        << (end.found ? formatDuration(end.ns) : std::string("no end")) << ")\n";
+        << (o.loops == 0 ? length + ", for ever" : length) << ")\n";
     out.flush();
   }
   const int64_t rateHz = o.card == sound::Card::Gus
@@ -122,44 +94,33 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
       break;
     }
     if (key == Key::Pause) {
-      now.paused = !now.paused;
-      if (!now.paused) hostOrigin = steadyNs() - session->nowNs();
+      paused = !paused;
+      if (!paused) hostOrigin = steadyNs() - session->nowNs();
     }
-    if (key == Key::Back || key == Key::Forward) {
-      // By one order entry from the one playing; the player goes there when
-      // the current row has run out, and the song ends where it comes back
-      // to what it played since.
-      const uint32_t order = session->player().state.nextOrder - 1;
-      const uint32_t target = key == Key::Forward ? order + 1 : (order > 0 ? order - 1 : 0);
-      if (session->jumpToOrder(static_cast<uint8_t>(std::min<uint32_t>(target, 255)))) {
-        const sound::SongEnd moved = sound::findSongEndFrom(session->player(), session->tickClock(),
-                                                            std::max<uint32_t>(o.loops, 1), limit);
-        now.endNs = o.loops == 0 ? INT64_MAX : moved.ns;
-      }
-    }
-    if (!now.paused) {
+    if (key == Key::Back || key == Key::Forward) seekOrder(*session, times, key == Key::Forward);
+    if (!paused) {
       const bool paced = audio.error().empty();
       const int64_t target =
           paced ? session->nowNs() + std::max<int64_t>(0, QueueTargetNs - queuedNs())
                 : steadyNs() - hostOrigin;
-      const int64_t until = std::min(now.endNs, target);
+      const int64_t until = std::min(times.stopNs, target);
       while (session->nowNs() < until)
         session->runUntil(std::min(until, session->nowNs() + StepNs));
     }
     // What has been heard: machine time less what still waits for the
     // device; it stands still while paused.
-    if (!now.paused) {
+    if (!paused) {
       heard = std::max<int64_t>(0, session->nowNs() - (audio.error().empty() ? queuedNs() : 0));
     }
     if (statusOnTerminal && std::chrono::steady_clock::now() - lastStatus >= StatusEvery) {
       lastStatus = std::chrono::steady_clock::now();
-      err << '\r' << statusLine(now, heard) << "\x1b[K";
+      err << '\r' << status(heard) << "\x1b[K";
       err.flush();
     }
     // The song is over once the device has played it. A queue that ran dry
     // on the way waits to fill up again before it plays on, so the last
     // frames are waited for only while the device still takes some.
-    if (session->nowNs() >= now.endNs) {
+    if (session->nowNs() >= times.stopNs) {
       const int64_t queued = queuedNs();
       if (queued != tailQueuedNs) {
         tailQueuedNs = queued;
@@ -170,7 +131,7 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
     std::this_thread::sleep_for(Nap);
   }
   if (statusOnTerminal) {
-    err << '\r' << statusLine(now, std::min(now.endNs, session->nowNs())) << "\x1b[K\n";
+    err << '\r' << status(std::min(times.stopNs, session->nowNs())) << "\x1b[K\n";
     err.flush();
   }
   return after;

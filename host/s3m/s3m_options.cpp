@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/native/number_text.h"
+#include "host/s3m/resampled_wav.h"
 
 namespace host::s3m {
 
@@ -52,6 +53,16 @@ std::string setOutput(S3mOptions& o, const std::string& value) {
   return {};
 }
 
+std::string setRate(S3mOptions& o, const std::string& value) {
+  uint32_t hz = 0;
+  if (!native::parseNumber(std::string_view(value), MinResampleRateHz, MaxResampleRateHz, hz)) {
+    return "--rate takes a rate in Hz, " + std::to_string(MinResampleRateHz) + " to " +
+           std::to_string(MaxResampleRateHz) + " (44100 or 48000, say)";
+  }
+  o.rate = hz;
+  return {};
+}
+
 std::string setTicks(S3mOptions& o, const std::string& value) {
   uint32_t t = 0;
   if (!native::parseNumber(std::string_view(value), 0u, 10'000'000u, t)) {
@@ -68,6 +79,10 @@ constexpr native::Option<S3mOptions> Table[] = {
      setLoops},
     {"--seconds", "", "N", "render: N seconds of sound instead of whole songs", setSeconds},
     {"--output", "-o", "FILE", "render: the WAV file to write, - for standard output", setOutput},
+    {"--rate", "", "HZ",
+     "render: resampled to HZ (8000 to 192000) as 16-bit, in the card's channels, instead of the "
+     "card's own rate and format",
+     setRate},
     {"--ticks", "", "N", "trace: the player's state after each of N ticks", setTicks},
     {"--help", "-h", "", "show this help", native::setSwitch<S3mOptions, &S3mOptions::help>},
     {"--version", "-v", "", "show the version",
@@ -81,6 +96,7 @@ std::string checkCommandLine(const S3mOptions& o) {
   const bool renders = o.mode == Mode::Render;
   if (!o.output.empty() && !renders) return "-o is for render";
   if (o.seconds && !renders) return "--seconds is for render";
+  if (o.rate && !renders) return "--rate is for render";
   if (o.ticks && o.mode != Mode::Trace) return "--ticks is for trace";
   if (o.loopsGiven && o.mode != Mode::Play && !renders) return "--loops is for playing and render";
   if (o.cardGiven && o.mode != Mode::Play && !renders) {
@@ -113,18 +129,42 @@ std::span<const native::Option<S3mOptions>> s3mOptionTable() {
 std::string s3mHelpText() {
   return "Usage: tuvrik-s3m FILE... [--card=sb|sbpro|gus] [--loops N]\n"
          "       tuvrik-s3m render FILE -o OUT.wav [--card=...] [--seconds N | --loops N]\n"
+         "                         [--rate HZ]\n"
          "       tuvrik-s3m info FILE...\n"
          "       tuvrik-s3m trace FILE --ticks N\n"
          "Plays S3M modules through the Tuvrik show's music player, on its emulated\n"
-         "Sound Blaster (22,222 Hz, 8-bit, mixed by the processor), Sound Blaster Pro\n"
-         "(the same in stereo) or Gravis Ultrasound (the card's own voices).\n"
+         "Sound Blaster (22,222 Hz 8-bit mono, mixed by the processor), Sound Blaster\n"
+         "Pro (the same mixer in stereo: 11,111 Hz 8-bit stereo) or Gravis Ultrasound\n"
+         "(the card's own voices: 38,588 Hz 16-bit stereo).\n"
          "Options take their value as --name=value or --name value.\n"
          "\n" +
          native::optionHelp(s3mOptionTable()) +
          "\n"
          "Playing: space pauses, q quits, n and p go to the next and previous file,\n"
-         "the left and right arrows go back and forward by one order.\n"
-         "render writes what the card plays, sample for sample at its own rate.\n"
+         "the left and right arrows go back and forward by one order. The status line:\n"
+         "  FILE [CARD] order N/M row R pattern P speed S T Hz HEARD / LENGTH |METER|\n"
+         "  order N/M   the entry of the order list the player reads next, counted\n"
+         "              from 1, of its M entries (skips and the end marker included)\n"
+         "  row R       the row of that entry's pattern P read next, 0 to 63\n"
+         "  speed S     ticks a row; T Hz: ticks a second as the tempo asks\n"
+         "  HEARD       the time heard so far\n"
+         "  LENGTH      the song's length on the card, played --loops times (once, then\n"
+         "              \"for ever\", with --loops 0), found as it starts: an order seek\n"
+         "              moves the position, not the length; --:-- for a song that does\n"
+         "              not come back to where it was within an hour; \"paused\" follows\n"
+         "              while paused\n"
+         "  METER       one character for each played channel: its volume (0 to 64)\n"
+         "              in nine steps of 64/9, . : - = + * # % @ from volume 8 up to\n"
+         "              64; a blank for a silent channel or one below volume 8\n"
+         "render writes what the card plays, sample for sample at its own rate and in\n"
+         "its own format: 22,222 Hz 8-bit mono on the Sound Blaster, 11,111 Hz 8-bit\n"
+         "stereo on the Pro, 38,588 Hz 16-bit stereo on the Gravis Ultrasound. With\n"
+         "--rate it is resampled (by libsoxr) to that rate as 16-bit, keeping the\n"
+         "card's channels: mono from the Sound Blaster, stereo from the others.\n"
+         "On the Gravis Ultrasound the timer's count holds eight bits: below 25 ticks a\n"
+         "second (tempo 62 and under) only its low byte is taken, and the song plays two\n"
+         "to nearly sixty times too fast there, by the tempo (about ten times at tempo\n"
+         "55), as the player does on that card; info says so.\n"
          "info lists the module's channels, orders, instruments, effects and its length\n"
          "on each card. trace prints, on the Sound Blaster, after StartPlayback and after\n"
          "each tick:\n"

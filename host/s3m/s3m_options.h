@@ -20,6 +20,9 @@ struct S3mOptions {
   sound::Card card = sound::Card::SoundBlaster;
   std::string output;  // render: a WAV path, or "-" for standard output
   std::optional<double> seconds;
+  // render: resampled to this rate as 16-bit; without it, the card's own
+  // rate and format.
+  std::optional<uint32_t> rate;
   // How many times each song plays; 0 = for ever (play only).
   uint32_t loops = 1;
   std::optional<uint32_t> ticks;  // trace
