@@ -86,7 +86,7 @@ class FakePage final : public host::web::Page {
     if (onTurn) onTurn(*this);
     if (hidden) return;
     pageMs += turnMs;
-    if (!audioRateHz) return;
+    if (!audioRateHz || audioHeld) return;
     const double wanted = framesPlayed + turnMs / 1000 * audioRateHz;
     if (wanted > framesGiven && framesPlayed > 0) ++underruns;
     framesPlayed = std::min(wanted, framesGiven);
@@ -97,6 +97,8 @@ class FakePage final : public host::web::Page {
   double msPerCall = 0;
   double turnMs = 1000.0 / 60;
   bool hidden = false;
+  // The worklet stands still (the page suspends it while paused).
+  bool audioHeld = false;
   double framesGiven = 0;
   double framesPlayed = 0;
   uint32_t audioRateHz = 0;
@@ -227,6 +229,75 @@ TEST(PagePacing, ABusyMachineGivesThePageItsTurnWithinTheBudget) {
   EXPECT_LE(mostPassesInATurn, 3) << "12 ms of budget is three passes of 5 ms";
 }
 
+TEST(PagePacing, APauseHoldsTheMachineAndTheShowGoesOnFromWhereItStood) {
+  FakePage page;
+  host::web::PageShow show("none", TUVRIK_PACK_DIR, page);
+  // Shorter than the lag the page's clock allows after a stall, so that only
+  // the pause's own rule keeps the show from catching up with it.
+  constexpr int PauseTurn = 30, ResumeTurn = 42, MeasureTurn = 47;
+  double machineWhenPaused = 0, movedWhilePaused = 0, machineWhenResumed = 0, after = 0;
+  int64_t passesWhenPaused = 0, passesWhilePaused = 0;
+  EXPECT_EQ(playUntilTurn(show, page, 100,
+                          [&](FakePage& p) {
+                            if (p.turns == PauseTurn) {
+                              show.setPaused(true);
+                              machineWhenPaused = machineMs(show);
+                              passesWhenPaused = show.frontend().passesShown();
+                            }
+                            if (show.paused()) {
+                              movedWhilePaused =
+                                  std::max(movedWhilePaused, machineMs(show) - machineWhenPaused);
+                              passesWhilePaused = show.frontend().passesShown() - passesWhenPaused;
+                            }
+                            if (p.turns == ResumeTurn) {
+                              show.setPaused(false);
+                              machineWhenResumed = machineMs(show);
+                            }
+                            if (p.turns == MeasureTurn) after = machineMs(show);
+                          }),
+            0);
+  EXPECT_EQ(movedWhilePaused, 0.0) << "machine time stands still from the turn of the pause";
+  EXPECT_EQ(passesWhilePaused, 0);
+  EXPECT_EQ(machineWhenResumed, machineWhenPaused);
+  const double pageMoved = (MeasureTurn - ResumeTurn) * page.turnMs;
+  EXPECT_LE(after - machineWhenResumed, pageMoved + 1000.0 / 70 + 0.001)
+      << "the show does not race through the time it was paused";
+  EXPECT_GE(after - machineWhenResumed, pageMoved - page.turnMs - 1000.0 / 70)
+      << "and goes on with the page's clock";
+}
+
+TEST(PagePacing, APauseWithSoundHoldsTheMachineAndTheWorkletTogether) {
+  FakePage page;
+  host::web::PageShow show("sb", TUVRIK_PACK_DIR, page);
+  double machineWhenPaused = 0, movedWhilePaused = 0, playedWhenResumed = 0;
+  EXPECT_EQ(playUntilTurn(show, page, 240,
+                          [&](FakePage& p) {
+                            // The page suspends its worklet with the show.
+                            if (p.turns == 60) {
+                              show.setPaused(true);
+                              p.audioHeld = true;
+                              machineWhenPaused = machineMs(show);
+                            }
+                            if (show.paused()) {
+                              movedWhilePaused =
+                                  std::max(movedWhilePaused, machineMs(show) - machineWhenPaused);
+                            }
+                            if (p.turns == 120) {
+                              show.setPaused(false);
+                              p.audioHeld = false;
+                              playedWhenResumed = p.framesPlayed;
+                            }
+                          }),
+            0);
+  EXPECT_EQ(movedWhilePaused, 0.0);
+  EXPECT_GT(page.framesPlayed, playedWhenResumed) << "the sound goes on afterwards";
+  EXPECT_EQ(page.underruns, 0) << "without running dry";
+  const host::web::PacingLimits limits;
+  const double playedMs = page.framesPlayed / page.audioRateHz * 1000;
+  EXPECT_NEAR(machineMs(show) - playedMs, static_cast<double>(limits.audioLeadNs) / 1e6, 100)
+      << "and machine time follows it by the usual lead";
+}
+
 // Passes of the main loop on a bare machine, with the web frontend looking on
 // and a card that makes 1/70 s of frames a pass until it is stopped.
 TEST(PagePacing, SoundThatStopsComingNoLongerPacesTheMachine) {
@@ -269,6 +340,21 @@ TEST(PageShow, EscapeEndsTheShowAndLeavesTheDigitsOnTheTextScreen) {
   EXPECT_NE(rows.find("<span style=\"color:#00aaaa;background:#000000\">"), std::string::npos)
       << "the digits in cyan on black: " << rows;
   EXPECT_NE(show.consoleText().find("What soundcard do you have?"), std::string::npos);
+}
+
+TEST(PageShow, KeysSentTogetherReachTheProgramOneReadAtATime) {
+  // A tap of an arrow key and a tap of Escape, each release right behind its
+  // press, all between two reads of the keyboard port: the program still
+  // reads Escape's make code, and ends.
+  FakePage page;
+  host::web::PageShow show("none", TUVRIK_PACK_DIR, page);
+  page.onTurn = [&show](FakePage& p) {
+    if (p.turns != 5) return;
+    const uint16_t taps[] = {0xE048, 0xE0C8, 0x01, 0x81};
+    for (const uint16_t code : taps) show.key(code);
+  };
+  EXPECT_EQ(show.run(), 0);
+  EXPECT_LT(show::tickTimerState.tickCounter, 100u) << "the show ran on past the tap";
 }
 
 TEST(PageShow, MissingOrShortContentEndsWithTheMessage) {

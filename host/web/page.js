@@ -1,7 +1,8 @@
 // The page around the show: the sound question as a form, the canvas, the
-// audio worklet, the keys, full screen, and the text screen at the end. The
-// show itself runs in the module (tuvrik.js), which calls the `page` object
-// below for its clock, its pictures, its sound and its turns.
+// audio worklet, the keys (the show's own, and pause, mute and volume), full
+// screen, and the text screen at the end. The show itself runs in the module
+// (tuvrik.js), which calls the `page` object below for its clock, its
+// pictures, its sound and its turns.
 'use strict';
 
 (() => {
@@ -19,6 +20,8 @@
   const textScreen = document.getElementById('text-screen');
   const consoleText = document.getElementById('console-text');
   const fullscreenButton = document.getElementById('fullscreen');
+  const indicator = document.getElementById('indicator');
+  const pageTitle = document.title;
 
   // Set-1 scan codes of the keys, by KeyboardEvent.code; 0xE0 in the high
   // byte for the extended keys.
@@ -43,29 +46,48 @@
   };
   // The menu's keys, as on DOS.
   const MenuKeys = {Digit1: 'sb', Digit2: 'gus', Digit3: 'sbpro', KeyQ: 'none'};
+  // The page's own keys while the show plays, as in the native window: they
+  // are not passed to the show.
+  const PauseKeys = new Set(['KeyP', 'Pause']);
+  const LouderKeys = new Set(['Equal', 'NumpadAdd']);
+  const SofterKeys = new Set(['Minus', 'NumpadSubtract']);
+  const VolumeStep = 10;
 
-  // The page's clock: milliseconds that stand still while the tab is hidden.
+  // The page's clock: milliseconds that stand still while anything holds it
+  // (the tab is hidden, the show is paused).
   const clock = {
-    hiddenSince: document.hidden ? performance.now() : null,
-    hiddenMs: 0,
+    holds: new Set(),
+    heldSince: 0,
+    heldMs: 0,
     now() {
-      return (this.hiddenSince ?? performance.now()) - this.hiddenMs;
+      return (this.holds.size > 0 ? this.heldSince : performance.now()) - this.heldMs;
     },
-    hide() {
-      if (this.hiddenSince === null) this.hiddenSince = performance.now();
+    hold(reason) {
+      if (this.holds.size === 0) this.heldSince = performance.now();
+      this.holds.add(reason);
     },
-    show() {
-      if (this.hiddenSince === null) return;
-      this.hiddenMs += performance.now() - this.hiddenSince;
-      this.hiddenSince = null;
+    release(reason) {
+      if (!this.holds.delete(reason) || this.holds.size > 0) return;
+      this.heldMs += performance.now() - this.heldSince;
     },
   };
+  if (document.hidden) clock.hold('hidden');
 
   // The sound: an audio context at the card's own rate, its worklet fed in
-  // chunks through the port.
+  // chunks through the port and heard through a gain for mute and volume.
+  // The context is suspended while anything holds it (the tab is hidden, the
+  // show is paused): the worklet and the context's time stand still with the
+  // show, and go on in step with it.
   const audio = {
     context: null,
     node: null,
+    gain: null,
+    level: 1,
+    holds: new Set(),
+    // Between letting go of a hold and the context running again, the
+    // pictures still wait for their sound.
+    resuming: false,
+    heldRunning: false,
     failed: false,
     rateHz: 0,
     posted: 0,
@@ -84,11 +106,17 @@
         this.node = new AudioWorkletNode(this.context, 'tuvrik-card',
                                          {numberOfInputs: 0, outputChannelCount: [2]});
         this.node.port.onmessage = (event) => { this.report = event.data; };
-        this.node.connect(this.context.destination);
+        this.gain = new GainNode(this.context, {gain: this.level});
+        this.node.connect(this.gain).connect(this.context.destination);
         for (const chunk of this.waiting) this.node.port.postMessage(chunk, [chunk.buffer]);
         this.waiting = [];
-        if (!document.hidden) this.context.resume();
+        if (this.holds.size === 0) this.context.resume();
       }, (error) => this.fail(error));
+      if (this.holds.size > 0) {
+        // Made in the click, it would have run.
+        this.heldRunning = true;
+        this.context.suspend();
+      }
     },
     fail(error) {
       // The show goes on without sound, on the page's clock.
@@ -125,11 +153,24 @@
     end() {
       if (this.node) this.node.port.postMessage('end');
     },
-    suspend() {
-      if (this.context) this.context.suspend();
+    hold(reason) {
+      if (this.holds.size === 0 && this.context) {
+        this.heldRunning = this.running();
+        this.context.suspend();
+      }
+      this.holds.add(reason);
     },
-    resume() {
-      if (this.context) this.context.resume();
+    release(reason) {
+      if (!this.holds.delete(reason) || this.holds.size > 0 || !this.context) return;
+      // Only a context that ran before is waited for: the browser may never
+      // let one run that it held from the start.
+      this.resuming = this.heldRunning;
+      const resumed = () => { this.resuming = false; };
+      this.context.resume().then(resumed, resumed);
+    },
+    setLevel(level) {
+      this.level = level;
+      if (this.gain) this.gain.gain.value = level;
     },
   };
 
@@ -191,7 +232,7 @@
       const copy = this.spare.pop() || new Uint8ClampedArray(rgba.length);
       copy.set(rgba);
       this.queue.push({rgba: copy, soundFrames: audio.posted});
-      if (!audio.running()) this.showDue(Infinity);
+      if (!audio.running() && !audio.resuming) this.showDue(Infinity);
     },
     showDue(heardFrames) {
       let due = null;
@@ -295,6 +336,70 @@
     setState('ended');
   }
 
+  // Pause, mute and volume, shown in the page's title and, for a moment (for
+  // as long as the show is paused), in a small corner text.
+  const controls = {paused: false, muted: false, volume: 100};
+  let indicatorTimer = 0;
+
+  function showControls() {
+    const states = [];
+    if (controls.paused) states.push('paused');
+    if (controls.muted) {
+      states.push('muted');
+    } else if (controls.volume !== 100) {
+      states.push(`volume ${controls.volume}%`);
+    }
+    document.title = [pageTitle, ...states].join(' - ');
+    // The corner says what changed, the full volume too.
+    if (states.length === 0) states.push(`volume ${controls.volume}%`);
+    indicator.textContent =
+        states.map((state) => state.charAt(0).toUpperCase() + state.slice(1)).join(' · ');
+    indicator.hidden = false;
+    clearTimeout(indicatorTimer);
+    if (!controls.paused) indicatorTimer = setTimeout(() => { indicator.hidden = true; }, 2000);
+  }
+
+  function setPaused(paused) {
+    if (paused === controls.paused) return;
+    controls.paused = paused;
+    // The show's machine, the page's clock that paces it and the sound stop
+    // and go on together.
+    module._tuvrikPause(paused ? 1 : 0);
+    if (paused) {
+      clock.hold('paused');
+      audio.hold('paused');
+    } else {
+      clock.release('paused');
+      audio.release('paused');
+    }
+    showControls();
+  }
+
+  function setSound(muted, volume) {
+    controls.muted = muted;
+    controls.volume = Math.min(100, Math.max(0, volume));
+    // The card's frames are made as ever; only what is heard changes.
+    audio.setLevel(controls.muted ? 0 : controls.volume / 100);
+    showControls();
+  }
+
+  // The page's own keys; true when the key was one of them.
+  function controlKey(event, down) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return false;
+    if (PauseKeys.has(event.code)) {
+      if (down && !event.repeat) setPaused(!controls.paused);
+    } else if (event.code === 'KeyM') {
+      if (down && !event.repeat) setSound(!controls.muted, controls.volume);
+    } else if (LouderKeys.has(event.code)) {
+      if (down) setSound(controls.muted, controls.volume + VolumeStep);
+    } else if (SofterKeys.has(event.code)) {
+      if (down) setSound(controls.muted, controls.volume - VolumeStep);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
@@ -316,20 +421,26 @@
       }
       return;
     }
+    if (controlKey(event, down)) {
+      event.preventDefault();
+      return;
+    }
     const code = ScanCodes[event.code];
     if (code === undefined) return;
     event.preventDefault();
     // A held key repeats its make code, as the keyboard's typematic does.
+    // The show reads the keys one by one: a tap whose release follows its
+    // press at once still reaches it.
     module._tuvrikKey(down ? code : code | 0x80);
   }
 
   function onVisibility() {
     if (document.hidden) {
-      clock.hide();
-      audio.suspend();
+      clock.hold('hidden');
+      audio.hold('hidden');
     } else {
-      clock.show();
-      audio.resume();
+      clock.release('hidden');
+      audio.release('hidden');
     }
   }
 
@@ -357,6 +468,13 @@
     stats: () => ({
       ...JSON.parse(module.UTF8ToString(module._tuvrikStats())),
       ...stats,
+      controls: {
+        ...controls,
+        // What the output is multiplied by: the gain node's, once there is one.
+        gain: audio.gain ? audio.gain.gain.value : audio.level,
+        title: document.title,
+        indicator: indicator.hidden ? '' : indicator.textContent,
+      },
       audio: {
         contextRateHz: audio.context ? audio.context.sampleRate : 0,
         state: audio.context ? audio.context.state : 'none',

@@ -6,6 +6,9 @@ namespace host::web {
 
 namespace {
 constexpr size_t ScreenPixels = platform::Vga::Width * platform::Vga::Height;
+// More than a moment's worth of taps: a page that sends more keys than the
+// program reads loses the newest rather than growing without bound.
+constexpr size_t PendingScanCodes = 16;
 }  // namespace
 
 void PageAudio::start(uint32_t rateHz) {
@@ -54,17 +57,48 @@ void WebFrontend::onTimePoint(platform::TimePoint point) {
     anchorPageClock(now);
     sliceStartMs_ = now;
   }
-  if (!aheadOfPage(now) && now - sliceStartMs_ < limits_.sliceBudgetMs) return;
+  if (paused_ || aheadOfPage(now) || now - sliceStartMs_ >= limits_.sliceBudgetMs) holdForPage();
+  // The keys that came during the turns, before the program reads the port.
+  deliverScanCode();
+}
+
+void WebFrontend::holdForPage() {
   present();
   // The show goes on only once the clocks have caught up with it: a hidden
-  // tab, whose clocks stand still, holds it here for as long as it is hidden.
+  // tab, whose clocks stand still, holds it here for as long as it is hidden,
+  // and so does a pause.
+  bool wasPaused = false;
   double resumedMs;
-  do {
+  for (;;) {
     page_.waitForTurn();
     ++turns_;
     resumedMs = page_.nowMs();
-  } while (aheadOfPage(resumedMs));
+    if (paused_) {
+      wasPaused = true;
+      continue;
+    }
+    // The time the pause took is not the show's to catch up with.
+    if (wasPaused) {
+      wasPaused = false;
+      anchorPageClock(resumedMs);
+    }
+    if (!aheadOfPage(resumedMs)) break;
+  }
   sliceStartMs_ = resumedMs;
+}
+
+void WebFrontend::key(uint16_t scanCode) {
+  // An extended key's prefix and code come together or not at all.
+  const bool extended = scanCode > 0xFF;
+  if (pendingScanCodes_.size() + (extended ? 2 : 1) > PendingScanCodes) return;
+  if (extended) pendingScanCodes_.push_back(static_cast<uint8_t>(scanCode >> 8));
+  pendingScanCodes_.push_back(static_cast<uint8_t>(scanCode));
+}
+
+void WebFrontend::deliverScanCode() {
+  if (pendingScanCodes_.empty() || machine_.keyboard.outputFull()) return;
+  machine_.keyboard.receive(pendingScanCodes_.front());
+  pendingScanCodes_.pop_front();
 }
 
 void WebFrontend::anchorPageClock(double nowMs) {

@@ -6,6 +6,7 @@
 // shows the same frames as a headless run of the same ticks.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -69,6 +70,18 @@ class WebFrontend final : public platform::MachineObserver {
   // Shows the screen and hands on the sound made so far.
   void present();
 
+  // A key from the page, as PageShow::key takes it. Its bytes wait here
+  // while the program has not read the one before, and go to the keyboard
+  // one at a time point: the keyboard holds a byte until it is read, so a
+  // tap whose release comes with its press (both between two reads of port
+  // 0x60) is not lost.
+  void key(uint16_t scanCode);
+  // Paused, the machine is held at its next time point: no passes run and
+  // machine time stands still. The page's clock, when it paces the show,
+  // takes up from where the machine stood, not from where it was paused.
+  void setPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+
   int64_t passesShown() const { return passes_; }
   int64_t presents() const { return presents_; }
   int64_t turns() const { return turns_; }
@@ -77,6 +90,10 @@ class WebFrontend final : public platform::MachineObserver {
   // Whether machine time has got as far as the page's clocks allow.
   bool aheadOfPage(double nowMs);
   void anchorPageClock(double nowMs);
+  // Presents and waits for the page's turns while the show is ahead of it or
+  // paused.
+  void holdForPage();
+  void deliverScanCode();
 
   platform::Machine& machine_;
   Page& page_;
@@ -84,6 +101,8 @@ class WebFrontend final : public platform::MachineObserver {
   PacingLimits limits_;
   std::vector<uint32_t> pixels_;
   std::vector<uint8_t> rgba_;
+  std::deque<uint8_t> pendingScanCodes_;
+  bool paused_ = false;
   // The page's clock against machine time: machine time may reach
   // anchorMachineNs_ plus the page time since anchorMs_.
   bool anchored_ = false;

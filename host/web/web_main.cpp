@@ -74,6 +74,11 @@ EMSCRIPTEN_KEEPALIVE void tuvrikKey(int scanCode) {
   if (playing) playing->key(static_cast<uint16_t>(scanCode));
 }
 
+// Pauses the show that plays (machine time stands still) or lets it go on.
+EMSCRIPTEN_KEEPALIVE void tuvrikPause(int paused) {
+  if (playing) playing->setPaused(paused != 0);
+}
+
 // What the last show wrote on the console, and its text screen as HTML rows.
 EMSCRIPTEN_KEEPALIVE const char* tuvrikConsoleText() {
   return consoleText.c_str();
@@ -85,16 +90,19 @@ EMSCRIPTEN_KEEPALIVE const char* tuvrikTextScreen() {
 // Where the show that plays stands, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* tuvrikStats() {
   if (!playing) return "{}";
-  char buffer[256];
+  char buffer[384];
   std::snprintf(buffer, sizeof buffer,
                 "{\"passes\":%lld,\"presents\":%lld,\"turns\":%lld,\"machineMs\":%.3f,"
-                "\"tick\":%u,\"audioRateHz\":%u,\"audioFramesMade\":%lld}",
+                "\"tick\":%u,\"audioRateHz\":%u,\"audioFramesMade\":%lld,\"paused\":%s,"
+                "\"keyboardData\":%u}",
                 static_cast<long long>(playing->frontend().passesShown()),
                 static_cast<long long>(playing->frontend().presents()),
                 static_cast<long long>(playing->frontend().turns()),
                 static_cast<double>(playing->machine().clock().nowNs()) / 1e6,
                 show::showStatus().tick, playing->audio().rateHz(),
-                static_cast<long long>(playing->audio().framesMade()));
+                static_cast<long long>(playing->audio().framesMade()),
+                playing->paused() ? "true" : "false",
+                static_cast<unsigned>(playing->machine().keyboard.data()));
   answer = buffer;
   return answer.c_str();
 }

@@ -127,8 +127,11 @@ int PageShow::run() {
 }
 
 void PageShow::key(uint16_t scanCode) {
-  if (scanCode > 0xFF) machine_.keyboard.receive(static_cast<uint8_t>(scanCode >> 8));
-  machine_.keyboard.receive(static_cast<uint8_t>(scanCode));
+  frontend_.key(scanCode);
+}
+
+void PageShow::setPaused(bool paused) {
+  frontend_.setPaused(paused);
 }
 
 std::string PageShow::textScreenHtml() const {

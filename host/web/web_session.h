@@ -46,8 +46,14 @@ class PageShow {
   // Runs the program to its end, giving the page its turns; the exit status.
   int run();
   // A key from the page: a set-1 scan code (make, or make | 0x80 on
-  // release), extended keys with 0xE0 in the high byte.
+  // release), extended keys with 0xE0 in the high byte. It reaches the
+  // program's keyboard port at the show's next time point, after the keys
+  // before it have been read.
   void key(uint16_t scanCode);
+  // The page's pause: the machine stands still from its next time point
+  // until the pause ends.
+  void setPaused(bool paused);
+  bool paused() const { return frontend_.paused(); }
 
   const std::string& consoleText() const { return console_.text(); }
   // The text screen the program left, as HTML rows.

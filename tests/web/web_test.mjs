@@ -1,10 +1,12 @@
 // The show's page in headless Chromium: the sound form starts the show, the
 // frames advance, the audio worklet runs at the card's rate and is fed (the
 // Gravis Ultrasound's frames are the native recording's), the tab's
-// visibility pauses and resumes it, Escape leaves the text screen with
-// the digits, content that is missing or cut short ends with the show's own
-// message, and the screen at chosen ticks is byte for byte the native
-// program's headless snapshot.
+// visibility pauses and resumes it and so does P, M and + and - act on the
+// sound heard and never reach the show, Escape (held, or tapped with its
+// release right behind its press) leaves the text screen with the digits,
+// content that is missing or cut short ends with the show's own message,
+// and the screen at chosen ticks is byte for byte the native program's
+// headless snapshot.
 //
 // node web_test.mjs WEB_FOLDER NATIVE_PROGRAM
 
@@ -44,6 +46,10 @@ function expect(condition, message) {
 }
 
 const stats = (page) => page.evaluate(() => window.tuvrik.stats());
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The stats with the page's own time, in milliseconds.
+const timedStats = (page) =>
+  page.evaluate(() => ({wallMs: performance.now(), ...window.tuvrik.stats()}));
 
 // Ticks of the show's parts: the title, a rotozoom part, the gear over the
 // rotozoom, the gear over the image sequence, and the end.
@@ -163,7 +169,7 @@ try {
   ];
   for (const card of Cards) {
     await check(`${card.sound}: the form starts the show, frames advance, the sound keeps up, ` +
-                'the tab pauses it, Escape ends it', async () => {
+                'the tab and P pause it, Escape ends it', async () => {
       const {page, log} = await openPage(browser, server.url, captureWorkletChunks);
       const failWith = (what) => (error) => {
         throw new Error(`${what} (${error.message}); the page said: ${log.join('; ') || 'nothing'}`);
@@ -232,6 +238,46 @@ try {
                                  {timeout: 30000}, stillHidden.machineMs)
           .catch(failWith('the show did not go on after the tab was shown'));
 
+      // P pauses: no pass runs, and the worklet stands still with the
+      // machine. P again, and the show goes on from where it stood, without
+      // racing through the time it was paused.
+      await page.keyboard.press('KeyP');
+      const paused = await stats(page);
+      expect(paused.paused && paused.controls.paused, 'P did not pause the show');
+      expect(paused.controls.title.includes('paused'), `the title reads ${paused.controls.title}`);
+      await sleep(100);
+      const pausedAWhile = await stats(page);
+      await sleep(600);
+      const stillPaused = await stats(page);
+      for (const later of [pausedAWhile, stillPaused]) {
+        expect(later.tick === paused.tick && later.passes === paused.passes &&
+               later.machineMs === paused.machineMs,
+               `the show moved while paused: tick ${paused.tick} to ${later.tick}, ` +
+               `${later.passes - paused.passes} passes`);
+      }
+      if (card.rateHz > 0) {
+        expect(stillPaused.audio.state === 'suspended',
+               `the audio context is ${stillPaused.audio.state} while paused`);
+        expect(stillPaused.audio.played === pausedAWhile.audio.played,
+               `the worklet played ${stillPaused.audio.played - pausedAWhile.audio.played} ` +
+               'frames while paused');
+      }
+      await page.keyboard.press('KeyP');
+      const resumed = await timedStats(page);
+      expect(!resumed.paused && !resumed.controls.paused, 'P again did not end the pause');
+      await page.waitForFunction((tick) => window.tuvrik.stats().tick > tick + 20,
+                                 {timeout: 30000}, resumed.tick)
+          .catch(failWith('the show did not go on after the pause'));
+      const goneOn = await timedStats(page);
+      const movedMs = goneOn.machineMs - resumed.machineMs;
+      const wallMs = goneOn.wallMs - resumed.wallMs;
+      expect(movedMs <= wallMs + 100,
+             `machine time moved ${movedMs.toFixed(1)} ms in ${wallMs.toFixed(1)} ms after the pause`);
+      if (card.rateHz > 0) {
+        expect(goneOn.audio.state === 'running', `the audio context is ${goneOn.audio.state}`);
+        expect(goneOn.audio.played > stillPaused.audio.played, 'the worklet did not go on');
+      }
+
       // Escape, held until the show has ended.
       await page.keyboard.down('Escape');
       await waitForState(page, 'ended', 30000).catch(failWith('Escape did not end the show'));
@@ -249,6 +295,74 @@ try {
       await page.close();
     });
   }
+
+  await check('sb: M mutes, + and - set the volume in steps, and the show never sees them',
+              async () => {
+    const {page, log} = await openPage(browser, server.url);
+    const failWith = (what) => (error) => {
+      throw new Error(`${what} (${error.message}); the page said: ${log.join('; ') || 'nothing'}`);
+    };
+    await waitForState(page, 'question').catch(failWith('no question'));
+    await page.click('#question button[value="sb"]');
+    await page.waitForFunction(() => window.tuvrik.stats().audio.played > 0, {timeout: 60000})
+        .catch(failWith('the sound did not start'));
+    const steps = [
+      {key: 'KeyM', muted: true, volume: 100, gain: 0, title: ' - muted'},
+      {key: 'KeyM', muted: false, volume: 100, gain: 1, title: ''},
+      {key: 'Minus', muted: false, volume: 90, gain: 0.9, title: ' - volume 90%'},
+      {key: 'NumpadSubtract', muted: false, volume: 80, gain: 0.8, title: ' - volume 80%'},
+      {key: 'KeyM', muted: true, volume: 80, gain: 0, title: ' - muted'},
+      {key: 'Equal', muted: true, volume: 90, gain: 0, title: ' - muted'},
+      {key: 'KeyM', muted: false, volume: 90, gain: 0.9, title: ' - volume 90%'},
+      {key: 'NumpadAdd', muted: false, volume: 100, gain: 1, title: ''},
+      {key: 'Equal', muted: false, volume: 100, gain: 1, title: ''},
+    ];
+    // Down to nothing, and no further.
+    for (let i = 0; i < 11; ++i) steps.push({key: 'Minus', volume: Math.max(0, 90 - 10 * i)});
+    Object.assign(steps[steps.length - 1], {muted: false, gain: 0, title: ' - volume 0%'});
+    for (const step of steps) {
+      await page.keyboard.press(step.key);
+      const {controls} = await stats(page);
+      expect(controls.volume === step.volume,
+             `after ${step.key} the volume is ${controls.volume}%, not ${step.volume}%`);
+      if (step.gain === undefined) continue;
+      expect(controls.muted === step.muted, `after ${step.key} muted is ${controls.muted}`);
+      expect(Math.abs(controls.gain - step.gain) < 1e-6,
+             `after ${step.key} the gain is ${controls.gain}, not ${step.gain}`);
+      expect(controls.title === `Tuvrik by ZOLM${step.title}`,
+             `after ${step.key} the title reads ${JSON.stringify(controls.title)}`);
+      expect(controls.indicator !== '', `after ${step.key} the corner says nothing`);
+    }
+    const after = await stats(page);
+    expect(after.keyboardData === 0,
+           `the show's keyboard port holds 0x${after.keyboardData.toString(16)}, not nothing`);
+    await page.close();
+  });
+
+  await check('a tapped Escape, its keyup right behind its keydown, ends the show', async () => {
+    const {page, log} = await openPage(browser, server.url);
+    const failWith = (what) => (error) => {
+      throw new Error(`${what} (${error.message}); the page said: ${log.join('; ') || 'nothing'}`);
+    };
+    await waitForState(page, 'question').catch(failWith('no question'));
+    await page.click('#question button[value="none"]');
+    await page.waitForFunction(() => window.tuvrik.stats().passes >= 70, {timeout: 60000})
+        .catch(failWith('fewer than 70 passes'));
+    // Both in one task: the show cannot read the keyboard between them.
+    await page.evaluate(() => {
+      for (const type of ['keydown', 'keyup']) {
+        window.dispatchEvent(new KeyboardEvent(type, {key: 'Escape', code: 'Escape'}));
+      }
+    });
+    await waitForState(page, 'ended', 30000).catch(failWith('the tap did not end the show'));
+    const end = await page.evaluate(() => ({
+      exit: document.body.dataset.exit,
+      rows: document.getElementById('text-screen').textContent,
+    }));
+    expect(end.exit === '0', `exit status ${end.exit}`);
+    expect(/^ {4}[0-9A-F]{8}\n$/.test(end.rows), `the text screen reads ${JSON.stringify(end.rows)}`);
+    await page.close();
+  });
 
   const Damaged = [
     {variant: 'missing', message: 'Cannot open brazmol.dat', status: 'brazmol.dat: 404'},
