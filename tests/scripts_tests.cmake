@@ -1,0 +1,20 @@
+# The scripts people start with, as they run them.
+
+# scripts/play.sh from a folder of the caller's own: the files named without
+# a folder land there, the build is quiet unless it fails. play.sh builds this
+# build folder (incrementally: the programs are built by now) and runs the
+# program headless.
+add_test(NAME scripts_play_from_another_folder
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/play_from_another_folder.sh
+                 ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+set_tests_properties(scripts_play_from_another_folder PROPERTIES
+  TIMEOUT 900 PASS_REGULAR_EXPRESSION "a failed build shows its log")
+
+# The web folder's server beside a program that holds its port: another port
+# or a clear refusal, and the address printed only once it listens. A folder
+# of the test's own stands in for the web build.
+add_test(NAME scripts_serve_web_with_a_busy_port
+         COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/scripts/serve_web_test.py
+                 ${PROJECT_SOURCE_DIR}/scripts/serve-web.py)
+set_tests_properties(scripts_serve_web_with_a_busy_port PROPERTIES
+  TIMEOUT 120 PASS_REGULAR_EXPRESSION "the server tells its own address")
