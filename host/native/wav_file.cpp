@@ -67,6 +67,7 @@ void WavFile::write(const void* data, size_t bytes) {
   // Whole frames only, up to what the size fields can hold.
   const uint64_t room = (MaxDataBytes - dataBytes_) / frameBytes() * frameBytes();
   const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, room));
+  if (n == 0) return;
   if (std::fwrite(data, 1, n, file_) != n) failed_ = true;
   dataBytes_ += n;
 }
