@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -17,14 +18,18 @@ void Memory::outsideMachine(const char* what, uint64_t address) {
 
 Memory::Memory(uint32_t lowPoolBytes, uint32_t extendedPoolBytes, uint32_t blockGuardBytes)
     : size_(MemoryLayout::Extended + extendedPoolBytes),
-      bytes_(std::make_unique<uint8_t[]>(size_)),
+      bytes_(static_cast<uint8_t*>(std::calloc(size_, 1))),
       lowNext_(MemoryLayout::LowPool),
       lowEnd_(MemoryLayout::LowPool +
               std::min(lowPoolBytes, MemoryLayout::LowPoolLimit - MemoryLayout::LowPool)),
       highNext_(MemoryLayout::Extended),
       highEnd_(size_),
       blockGuardBytes_(blockGuardBytes) {
-  std::memset(bytes_.get(), 0, size_);
+  if (!bytes_) throw std::bad_alloc();
+}
+
+void Memory::Free::operator()(uint8_t* bytes) const {
+  std::free(bytes);
 }
 
 Memory::~Memory() {

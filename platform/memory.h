@@ -65,8 +65,13 @@ class Memory {
   [[noreturn]] static void outsideMachine(const char* what, uint64_t address);
   static uint8_t* bump(uint8_t* base, uint32_t& next, uint32_t end, uint32_t bytes);
 
+  struct Free {
+    void operator()(uint8_t* bytes) const;
+  };
   uint32_t size_;
-  std::unique_ptr<uint8_t[]> bytes_;
+  // Zeroed by calloc, which maps a large block's pages lazily: the machine
+  // costs the host only the memory the program touches, whatever its pools.
+  std::unique_ptr<uint8_t, Free> bytes_;
   uint32_t lowNext_, lowEnd_, highNext_, highEnd_;
   uint32_t blockGuardBytes_;
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/extender.h"
 #include "platform/machine.h"
@@ -211,6 +212,27 @@ TEST(Keyboard, PortHoldsTheLastScanCode) {
   EXPECT_EQ(inb(0x60), 0x01) << "reading does not consume it";
   t.machine.keyboard.receive(0x81);
   EXPECT_EQ(inb(0x60), 0x81);
+}
+
+// The process's resident memory in KB, from the kernel's account of it.
+int64_t residentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return -1;
+}
+
+TEST(Memory, ALargePoolCostsOnlyWhatIsTouched) {
+  const int64_t before = residentKb();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/status to read the resident memory from";
+  platform::Memory memory(512 * 1024, 1u << 30, 0);
+  uint8_t* block = memory.allocHigh(1 << 20);
+  ASSERT_NE(block, nullptr);
+  block[0] = 1;
+  EXPECT_EQ(block[1], 0) << "the pool is zero";
+  EXPECT_LT(residentKb() - before, 64 * 1024) << "a 1 GB pool made the process resident";
 }
 
 TEST(Memory, PoolsAreBoundedAndAligned) {
