@@ -178,6 +178,13 @@ bool Dos::openFile(const char* name) {
 }
 
 bool Dos::openPath(const std::string& path) {
+  // A pipe of that name would hold the open until something writes to it,
+  // and a device never ends: only a regular file is opened at all.
+  struct stat before;
+  if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    lastError_ = DosAccessDenied;
+    return false;
+  }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     lastError_ = errno == ENOENT || errno == ENOTDIR ? DosFileNotFound : DosAccessDenied;

@@ -71,8 +71,8 @@ class Dos {
   // Function 3Dh. Only plain names are accepted: a name cannot reach outside
   // the directories the machine searches. The first directory that holds the
   // name decides: an entry there that is not a regular file (a directory, a
-  // device) or cannot be read is refused with access denied, as DOS refuses
-  // to open a directory, and the search ends there.
+  // device, a pipe) or cannot be read is refused with access denied, as DOS
+  // refuses to open a directory, and the search ends there.
   bool openFile(const char* name);
   // Function 59h: the error code of the last failed open (DosFileNotFound or
   // DosAccessDenied).

@@ -80,6 +80,8 @@ TEST(Options, RejectedCommandLinesNameWhatWasWrong) {
                {{"--snapshot=100"}, "--snapshot"},
                {{"--snapshot=x:a.png"}, "--snapshot"},
                {{"--snapshot=5:"}, "--snapshot"},
+               {{"--snapshot=10:x.jpg"}, "--snapshot"},
+               {{"--snapshot=10:.png"}, "--snapshot"},
                {{"--escape-at=soon"}, "--escape-at"},
                {{"--headless=yes"}, "--headless"},
                {{"--frobnicate"}, "--frobnicate"},

@@ -284,15 +284,17 @@ TEST(VideoEncoder, JoinKeepsThePictureAndEncodesTheSoundForTheContainer) {
       {"show.mp4",
        "s.wav",
        {"-y", "-loglevel", "error", "-i", "p.mkv", "-i", "s.wav", "-c:a", "aac", "-c:v", "copy",
-        "-movflags", "+faststart", "show.mp4"}},
+        "-movflags", "+faststart", "-f", "mp4", "t"}},
       {"show.MKV",
        "s.wav",
        {"-y", "-loglevel", "error", "-i", "p.mkv", "-i", "s.wav", "-c:a", "flac", "-c:v", "copy",
-        "show.MKV"}},
-      {"show.mkv", "", {"-y", "-loglevel", "error", "-i", "p.mkv", "-c:v", "copy", "show.mkv"}},
+        "-f", "matroska", "t"}},
+      {"show.mkv",
+       "",
+       {"-y", "-loglevel", "error", "-i", "p.mkv", "-c:v", "copy", "-f", "matroska", "t"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(VideoRecorder::joinArguments("p.mkv", c.sound, c.output), c.args) << c.output;
+    EXPECT_EQ(VideoRecorder::joinArguments("p.mkv", c.sound, c.output, "t"), c.args) << c.output;
   }
 }
 

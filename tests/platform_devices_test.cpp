@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sanitizer/asan_interface.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -345,6 +346,8 @@ TEST_F(DosFiles, ADirectoryOrDeviceIsNotOpenedAsAFileAndEndsTheSearch) {
   std::ofstream(dir / "second" / "only.dat") << "x";
   config.files.searchDirectories = {(dir / "first").string(), (dir / "second").string()};
   config.files.aliases["DEVICE.EXE"] = "/dev/null";
+  // A pipe with no writer: opening it for reading would wait for ever.
+  ASSERT_EQ(mkfifo((dir / "second" / "pipe.dat").c_str(), 0600), 0);
   PlatformMachine t(config);
   struct Case {
     const char* name;
@@ -353,7 +356,8 @@ TEST_F(DosFiles, ADirectoryOrDeviceIsNotOpenedAsAFileAndEndsTheSearch) {
   } cases[] = {{"only.dat", true, 0},
                {"both.dat", false, platform::DosAccessDenied},
                {"missing.dat", false, platform::DosFileNotFound},
-               {"device.exe", false, platform::DosAccessDenied}};
+               {"device.exe", false, platform::DosAccessDenied},
+               {"pipe.dat", false, platform::DosAccessDenied}};
   for (const Case& c : cases) {
     EXPECT_EQ(platform::openFile(c.name), c.opens) << c.name;
     if (!c.opens) {

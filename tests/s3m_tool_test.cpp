@@ -386,6 +386,25 @@ TEST(S3mRender, TheSoundBlastersPlayExactlyWhatTheMixerMixed) {
   }
 }
 
+TEST(S3mRender, ALengthPastWhatAPlainWavSaysIsWrittenAsRf64) {
+  // The most a plain WAV's sizes say: 4 GiB less its header, 7 h 43 min of
+  // the Gravis Ultrasound's 38,588 four-byte frames a second, 53 h of the
+  // Sound Blaster's 22,222 bytes.
+  const auto bytes = [](const char* card, double seconds, std::optional<uint32_t> rate) {
+    host::s3m::S3mOptions o;
+    o.card = *sound::cardNamed(card);
+    o.rate = rate;
+    return host::s3m::renderBytesAtMost(o, static_cast<int64_t>(seconds * 1e9));
+  };
+  const uint64_t limit = 0xFFFFFFFFu - 36;
+  EXPECT_GT(bytes("gus", 86400, std::nullopt), limit) << "a day on the GUS";
+  EXPECT_GT(bytes("gus", 7.75 * 3600, std::nullopt), limit) << "just past 4 GiB on the GUS";
+  EXPECT_LT(bytes("gus", 3600, std::nullopt), limit) << "an hour on the GUS";
+  EXPECT_LT(bytes("sb", 86400, std::nullopt), limit) << "a day on the Sound Blaster";
+  EXPECT_GT(bytes("sb", 86400, 48000), limit) << "a day resampled to 48 kHz";
+  EXPECT_GE(bytes("sbpro", 10, std::nullopt), 10u * 22222) << "never below the true size";
+}
+
 TEST(S3mRender, LengthsFollowTheSongTheLoopsAndTheSeconds) {
   const std::string path = writeTemp("lengths.s3m", twoChannelModule());
   struct Case {

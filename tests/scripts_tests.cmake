@@ -8,7 +8,7 @@ add_test(NAME scripts_play_from_another_folder
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/play_from_another_folder.sh
                  ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 set_tests_properties(scripts_play_from_another_folder PROPERTIES
-  TIMEOUT 900 PASS_REGULAR_EXPRESSION "a failed build shows its log")
+  TIMEOUT 900 PASS_REGULAR_EXPRESSION "a failed build shows its log" RESOURCE_LOCK build_folder)
 
 # The web folder's server beside a program that holds its port: another port
 # or a clear refusal, and the address printed only once it listens. A folder

@@ -8,6 +8,10 @@ namespace host::native {
 
 // Installs the handlers once; later calls do nothing.
 void installInterruptHandlers();
+// A write to a closed pipe (SIGPIPE) or past the file size limit (SIGXFSZ)
+// fails with an error that the program reports and survives, keeping what
+// it has finished, instead of the signal ending it then and there.
+void ignoreOutputSignals();
 // The signal that asked the program to end, or 0.
 int interruptSignal();
 // Becomes readable when a signal has come: for poll() beside other inputs.

@@ -1,87 +1,110 @@
 #include "host/native/wav_file.h"
 
-#include <algorithm>
-#include <array>
-#include <limits>
+#include <cerrno>
+#include <cstring>
 
 namespace host::native {
 
 namespace {
 
-// A RIFF size field holds 32 bits; a recording is cut there.
-constexpr uint64_t MaxDataBytes = std::numeric_limits<uint32_t>::max() - 36;
+// Bytes of the RF64 header before the samples: RIFF, ds64, fmt and data.
+constexpr size_t Rf64HeaderBytes = 80;
 
-void put16(uint8_t* at, uint32_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
+void put(std::vector<uint8_t>& h, size_t at, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    h[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void put32(uint8_t* at, uint32_t v) {
-  put16(at, v);
-  put16(at + 2, v >> 16);
+void tag(std::vector<uint8_t>& h, size_t at, const char* name) {
+  std::memcpy(&h[at], name, 4);
+}
+
+// The fmt chunk from `at`: its tag, size and PCM format.
+void putFormat(std::vector<uint8_t>& h, size_t at, const WavFormat& format) {
+  tag(h, at, "fmt ");
+  put(h, at + 4, 16, 4);  // fmt chunk size
+  put(h, at + 8, 1, 2);   // PCM
+  put(h, at + 10, format.channels, 2);
+  put(h, at + 12, format.rateHz, 4);
+  put(h, at + 16, uint64_t{format.rateHz} * format.frameBytes(), 4);  // bytes per second
+  put(h, at + 20, format.frameBytes(), 2);                            // bytes per frame
+  put(h, at + 22, format.bitsPerSample, 2);
 }
 
 }  // namespace
 
-bool WavFile::open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) {
-    error = "cannot create " + path;
-    return false;
+std::vector<uint8_t> wavHeader(const WavFormat& format, uint64_t dataBytes, bool rf64) {
+  // A chunk of odd length is followed by a pad byte, which the sizes count.
+  const uint64_t padded = dataBytes + (dataBytes & 1);
+  if (!rf64) {
+    std::vector<uint8_t> h(44);
+    tag(h, 0, "RIFF");
+    put(h, 4, 36 + padded, 4);
+    tag(h, 8, "WAVE");
+    putFormat(h, 12, format);
+    tag(h, 36, "data");
+    put(h, 40, dataBytes, 4);
+    return h;
   }
+  // RF64: the 32-bit sizes say "see ds64", which holds them in 64 bits.
+  std::vector<uint8_t> h(Rf64HeaderBytes);
+  tag(h, 0, "RF64");
+  put(h, 4, 0xFFFFFFFF, 4);
+  tag(h, 8, "WAVE");
+  tag(h, 12, "ds64");
+  put(h, 16, 28, 4);                                                         // ds64 chunk size
+  put(h, 20, Rf64HeaderBytes - 8 + padded, 8);                               // RIFF size
+  put(h, 28, dataBytes, 8);                                                  // data size
+  put(h, 36, format.frameBytes() ? dataBytes / format.frameBytes() : 0, 8);  // frames
+  put(h, 44, 0, 4);  // no table of other sizes
+  putFormat(h, 48, format);
+  tag(h, 72, "data");
+  put(h, 76, 0xFFFFFFFF, 4);
+  return h;
+}
+
+bool WavFile::open(const std::string& path, std::string& error, uint64_t expectedDataBytes) {
+  rf64_ = expectedDataBytes > MaxWavDataBytes;
+  if (!output_.open(path, error)) return false;
   writeHeader();
   return true;
 }
 
-void WavFile::setFormat(uint32_t channels, uint32_t rateHz, uint32_t bitsPerSample) {
-  channels_ = channels;
-  rateHz_ = rateHz;
-  bits_ = bitsPerSample;
-}
-
 void WavFile::writeHeader() {
-  const auto data = static_cast<uint32_t>(dataBytes_);
-  std::array<uint8_t, 44> h{};
-  const char* tags[] = {"RIFF", "WAVE", "fmt ", "data"};
-  const size_t tagAt[] = {0, 8, 12, 36};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) h[tagAt[i] + j] = static_cast<uint8_t>(tags[i][j]);
-  }
-  put32(&h[4], 36 + data + (data & 1));  // with the pad byte of an odd chunk
-  put32(&h[16], 16);                     // fmt chunk size
-  put16(&h[20], 1);                      // PCM
-  put16(&h[22], channels_);
-  put32(&h[24], rateHz_);
-  put32(&h[28], rateHz_ * frameBytes());  // bytes per second
-  put16(&h[32], frameBytes());            // bytes per frame
-  put16(&h[34], bits_);                   // bits per sample
-  put32(&h[40], data);
-  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
-      std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
-    failed_ = true;
+  std::FILE* file = output_.stream();
+  if (!file || output_.failed()) return;
+  const std::vector<uint8_t> header = wavHeader(format_, dataBytes_, rf64_);
+  if (std::fseek(file, 0, SEEK_SET) != 0 ||
+      std::fwrite(header.data(), 1, header.size(), file) != header.size()) {
+    output_.noteFailure();
   }
 }
 
 void WavFile::write(const void* data, size_t bytes) {
-  if (!file_ || failed_) return;
-  // Whole frames only, up to what the size fields can hold.
-  const uint64_t room = (MaxDataBytes - dataBytes_) / frameBytes() * frameBytes();
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, room));
-  if (n == 0) return;
-  if (std::fwrite(data, 1, n, file_) != n) failed_ = true;
+  std::FILE* file = output_.stream();
+  if (!file || output_.failed() || bytes == 0) return;
+  // Whole frames only. A plain WAV whose sizes would no longer say its
+  // length is a failure, never a file cut short in silence.
+  const size_t n = bytes / frameBytes() * frameBytes();
+  if (!rf64_ && dataBytes_ + n > MaxWavDataBytes) {
+    errno = EFBIG;
+    output_.noteFailure();
+    return;
+  }
+  if (std::fwrite(data, 1, n, file) != n) output_.noteFailure();
   dataBytes_ += n;
 }
 
 bool WavFile::finish() {
-  if (!file_) return !failed_;
+  if (finished_) return !output_.failed();
+  finished_ = true;
+  std::FILE* file = output_.stream();
+  if (!file) return false;
   writeHeader();
-  // A chunk of odd length is followed by a pad byte.
-  if (dataBytes_ & 1) {
-    if (std::fseek(file_, 0, SEEK_END) != 0 || std::fputc(0, file_) == EOF) failed_ = true;
+  if ((dataBytes_ & 1) && !output_.failed()) {
+    if (std::fseek(file, 0, SEEK_END) != 0 || std::fputc(0, file) == EOF) output_.noteFailure();
   }
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
-  return !failed_;
+  return output_.commit();
 }
 
 }  // namespace host::native

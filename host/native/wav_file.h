@@ -1,42 +1,62 @@
 #pragma once
 // A PCM WAV file as it is written: the header first, the samples as they
-// come, and the header again with the sizes and the format at the end.
+// come, and the header again with the sizes and the format at the end. The
+// file replaces its target only when it is whole (OutputFile). A recording
+// of more than the 4 GiB that a WAV file's sizes can say is written as RF64
+// (EBU Tech 3306), which keeps the sizes in 64 bits; it is never cut.
 
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "host/native/output_file.h"
 
 namespace host::native {
 
+struct WavFormat {
+  uint32_t channels = 1;
+  uint32_t rateHz = 22222;
+  uint32_t bitsPerSample = 8;
+  uint32_t frameBytes() const { return channels * bitsPerSample / 8; }
+};
+
+// The most data bytes a plain WAV file's sizes can say.
+inline constexpr uint64_t MaxWavDataBytes = 0xFFFFFFFFu - 36;
+
+// The header of a file with `dataBytes` of samples: the plain 44 bytes, or
+// the 80 bytes of RF64 with its ds64 chunk.
+std::vector<uint8_t> wavHeader(const WavFormat& format, uint64_t dataBytes, bool rf64);
+
 class WavFile {
  public:
-  WavFile() = default;
-  ~WavFile() { finish(); }
-  WavFile(const WavFile&) = delete;
-  WavFile& operator=(const WavFile&) = delete;
-
-  // Creates the file; false with `error` set when it cannot be.
-  bool open(const std::string& path, std::string& error);
+  // Creates the file; false with `error` set when it cannot be. A length
+  // known beforehand that is more than a plain WAV holds chooses RF64.
+  bool open(const std::string& path, std::string& error, uint64_t expectedDataBytes = 0);
   // What the header says: the first frames set it; it may still change
   // until finish, which writes it.
-  void setFormat(uint32_t channels, uint32_t rateHz, uint32_t bitsPerSample);
-  uint32_t frameBytes() const { return channels_ * bits_ / 8; }
-  // Appends whole frames of `data`, up to what the size fields can hold.
+  void setFormat(const WavFormat& format) { format_ = format; }
+  uint32_t frameBytes() const { return format_.frameBytes(); }
+  // Appends whole frames of `data`.
   void write(const void* data, size_t bytes);
   uint64_t dataBytes() const { return dataBytes_; }
-  // Writes the header with the sizes, the pad byte of an odd data chunk,
-  // and closes the file; false when anything on the way failed.
+  bool rf64() const { return rf64_; }
+  // Writes the header with the sizes and the pad byte of an odd data chunk,
+  // and puts the file at its target; false with error() set when anything
+  // on the way failed, leaving the target as it was.
   bool finish();
+  // Gives the file up: the target stays as it was.
+  void discard() { output_.discard(); }
+  std::string error() const { return output_.error(); }
 
  private:
   void writeHeader();
 
-  std::FILE* file_ = nullptr;
-  uint32_t channels_ = 1;
-  uint32_t rateHz_ = 22222;
-  uint32_t bits_ = 8;
+  OutputFile output_;
+  WavFormat format_;
   uint64_t dataBytes_ = 0;
-  bool failed_ = false;
+  bool rf64_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace host::native

@@ -10,10 +10,11 @@ constexpr uint32_t EmptyRecordingRateHz = 22222;
 
 }  // namespace
 
-std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, std::string& error) {
+std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, std::string& error,
+                                             uint64_t expectedDataBytes) {
   std::unique_ptr<WavWriter> writer(new WavWriter());
-  writer->file_.setFormat(1, EmptyRecordingRateHz, 8);
-  if (!writer->file_.open(path, error)) return nullptr;
+  writer->file_.setFormat({1, EmptyRecordingRateHz, 8});
+  if (!writer->file_.open(path, error, expectedDataBytes)) return nullptr;
   return writer;
 }
 
@@ -26,7 +27,7 @@ void WavWriter::audioFrames(std::span<const uint8_t> samples, int channels, uint
   }
   if (!format_) {
     format_.emplace(channels, frameRateHz);
-    file_.setFormat(static_cast<uint32_t>(channels), frameRateHz, 8);
+    file_.setFormat({static_cast<uint32_t>(channels), frameRateHz, 8});
   }
   converted_.clear();
   format_->convert(samples, channels, frameRateHz, converted_);
@@ -42,7 +43,7 @@ void WavWriter::audioFrames16(std::span<const int16_t> samples, uint32_t frameRa
   }
   if (!wideFormat_) {
     wideFormat_.emplace(frameRateHz);
-    file_.setFormat(2, frameRateHz, 16);
+    file_.setFormat({2, frameRateHz, 16});
   }
   wideConverted_.clear();
   wideFormat_->convert(samples, frameRateHz, wideConverted_);

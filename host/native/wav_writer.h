@@ -22,13 +22,20 @@ namespace host::native {
 class WavWriter final : public platform::AudioSink {
  public:
   ~WavWriter() override = default;
-  // nullptr with `error` set when the file cannot be created.
-  static std::unique_ptr<WavWriter> create(const std::string& path, std::string& error);
+  // nullptr with `error` set when the file cannot be created. A length
+  // known beforehand that a plain WAV cannot say makes it an RF64 file.
+  static std::unique_ptr<WavWriter> create(const std::string& path, std::string& error,
+                                           uint64_t expectedDataBytes = 0);
 
   void audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) override;
   void audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) override;
-  // Writes the header's sizes and closes the file; false on a write error.
+  // Writes the header's sizes and puts the file at its target; false with
+  // error() set when a write failed, the target then as it was. A writer
+  // that is not finished leaves the target as it was.
   bool finish();
+  std::string error() const { return file_.error(); }
+  // Gives the recording up: the target stays as it was.
+  void discard() { file_.discard(); }
 
   uint64_t framesWritten() const { return file_.dataBytes() / file_.frameBytes(); }
 

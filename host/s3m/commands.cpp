@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -50,6 +52,18 @@ std::string tempFilePath() {
 
 }  // namespace
 
+uint64_t renderBytesAtMost(const S3mOptions& o, int64_t lengthNs) {
+  // The cards' own formats: the Sound Blaster 22,222 one-byte frames a
+  // second, the Pro 11,111 of two bytes, the Gravis Ultrasound at most
+  // 44,100 of four (617,400 Hz over its 14 voices at the least); resampled,
+  // 16-bit at the asked rate, in stereo at the most.
+  uint64_t bytesPerSecond = o.card == sound::Card::Gus ? 44'100 * 4 : 22'222;
+  if (o.rate) bytesPerSecond = uint64_t{*o.rate} * 4;
+  const uint64_t seconds =
+      static_cast<uint64_t>(std::max<int64_t>(lengthNs, 0)) / 1'000'000'000 + 1;
+  return seconds * bytesPerSecond;
+}
+
 std::string formatDuration(int64_t ns) {
   const int64_t ms = (ns + 500'000) / 1'000'000;
   char text[32];
@@ -83,14 +97,15 @@ int renderCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   const std::string path = toStdout ? tempFilePath() : o.output;
   std::string error;
   // Without --rate the card's own frames, as it plays them; with it, those
-  // frames resampled.
+  // frames resampled. A render longer than a plain WAV can say is RF64.
+  const uint64_t expectedBytes = renderBytesAtMost(o, endNs);
   std::unique_ptr<native::WavWriter> wav;
   std::unique_ptr<ResampledWav> resampled;
   if (!path.empty()) {
     if (o.rate) {
-      resampled = ResampledWav::create(path, *o.rate, error);
+      resampled = ResampledWav::create(path, *o.rate, error, expectedBytes);
     } else {
-      wav = native::WavWriter::create(path, error);
+      wav = native::WavWriter::create(path, error, expectedBytes);
     }
   }
   platform::AudioSink* const sink =
@@ -109,15 +124,19 @@ int renderCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   }
   const bool written = resampled ? resampled->finish() : wav->finish();
   const uint64_t frames = resampled ? resampled->framesWritten() : wav->framesWritten();
+  if (!written) {
+    // Nothing partial is left at the target: what stood there stays.
+    err << "tuvrik-s3m: " << (resampled ? resampled->error() : wav->error()) << '\n';
+    if (toStdout) std::remove(path.c_str());
+    return 1;
+  }
   if (toStdout) {
     std::ifstream in(path, std::ios::binary);
     out << in.rdbuf();
     out.flush();
     std::remove(path.c_str());
-  }
-  if (!written || !out) {
-    err << "tuvrik-s3m: the recording " << o.output << " could not be written\n";
-    return 1;
+    // runS3m says why standard output failed.
+    if (!out) return 1;
   }
   err << "tuvrik-s3m: " << m.path << " on the " << sound::cardTitle(o.card) << ": "
       << formatDuration(endNs) << ", " << frames << " frames";
@@ -336,13 +355,9 @@ int infoCommand(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   return status;
 }
 
-int runS3m(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const S3mParse parsed = parseS3mOptions(args);
-  if (!parsed.error.empty()) {
-    err << "tuvrik-s3m: " << parsed.error << "\nTry 'tuvrik-s3m --help'.\n";
-    return 2;
-  }
-  const S3mOptions& o = parsed.options;
+namespace {
+
+int runMode(const S3mOptions& o, std::ostream& out, std::ostream& err) {
   switch (o.mode) {
     case Mode::Help:
       out << s3mHelpText();
@@ -360,6 +375,25 @@ int runS3m(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return playCommand(o, out, err);
   }
   return 2;
+}
+
+}  // namespace
+
+int runS3m(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const S3mParse parsed = parseS3mOptions(args);
+  if (!parsed.error.empty()) {
+    err << "tuvrik-s3m: " << parsed.error << "\nTry 'tuvrik-s3m --help'.\n";
+    return 2;
+  }
+  errno = 0;
+  const int status = runMode(parsed.options, out, err);
+  out.flush();
+  if (out) return status;
+  // What was asked for did not reach standard output (a closed pipe, a full
+  // disk): said, and a failure, whatever the command made of it.
+  err << "tuvrik-s3m: cannot write to standard output"
+      << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+  return 1;
 }
 
 }  // namespace host::s3m

@@ -26,4 +26,8 @@ inline constexpr int64_t SongLimitNs = 3600'000'000'000;
 // m:ss.mmm
 std::string formatDuration(int64_t ns);
 
+// At most how many bytes of sound a render of lengthNs writes, from the
+// card's format or the asked rate: enough to choose RF64 beforehand.
+uint64_t renderBytesAtMost(const S3mOptions& o, int64_t lengthNs);
+
 }  // namespace host::s3m

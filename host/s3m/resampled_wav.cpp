@@ -23,17 +23,16 @@ int16_t toSample16(float v) {
 }  // namespace
 
 std::unique_ptr<ResampledWav> ResampledWav::create(const std::string& path, uint32_t rateHz,
-                                                   std::string& error) {
+                                                   std::string& error, uint64_t expectedDataBytes) {
   std::unique_ptr<ResampledWav> writer(new ResampledWav(rateHz));
   // Before any sound the header says mono, so that a silent run still
   // leaves a file that players accept.
-  writer->file_.setFormat(1, rateHz, 16);
-  if (!writer->file_.open(path, error)) return nullptr;
+  writer->file_.setFormat({1, rateHz, 16});
+  if (!writer->file_.open(path, error, expectedDataBytes)) return nullptr;
   return writer;
 }
 
 ResampledWav::~ResampledWav() {
-  finish();
   if (resampler_) soxr_delete(resampler_);
 }
 
@@ -57,7 +56,7 @@ void ResampledWav::take(std::span<const float> source, int sourceChannels, uint3
   if (failed_ || sourceRateHz == 0 || source.empty()) return;
   if (channels_ == 0) {
     channels_ = sourceChannels;
-    file_.setFormat(static_cast<uint32_t>(channels_), rateHz_, 16);
+    file_.setFormat({static_cast<uint32_t>(channels_), rateHz_, 16});
   }
   if (sourceRateHz != sourceRateHz_) {
     if (resampler_) {

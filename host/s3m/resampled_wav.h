@@ -28,8 +28,9 @@ inline constexpr uint32_t MaxResampleRateHz = 192000;
 class ResampledWav final : public platform::AudioSink {
  public:
   // nullptr with `error` set when the file cannot be created.
+  // A length known beforehand that a plain WAV cannot say makes it RF64.
   static std::unique_ptr<ResampledWav> create(const std::string& path, uint32_t rateHz,
-                                              std::string& error);
+                                              std::string& error, uint64_t expectedDataBytes = 0);
   ~ResampledWav() override;
   ResampledWav(const ResampledWav&) = delete;
   ResampledWav& operator=(const ResampledWav&) = delete;
@@ -39,6 +40,7 @@ class ResampledWav final : public platform::AudioSink {
   // Lets the resampler give out what it still holds, writes the header's
   // sizes and closes the file; false on any error on the way.
   bool finish();
+  std::string error() const { return file_.error(); }
 
   uint32_t rateHz() const { return rateHz_; }
   uint64_t framesWritten() const { return file_.dataBytes() / file_.frameBytes(); }

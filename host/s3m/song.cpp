@@ -28,6 +28,12 @@ bool loadModuleFile(const std::string& path, ModuleFile& out, std::string& error
     error = path + " is a directory, not a module file";
     return false;
   }
+  // A pipe or a device would be waited on, or read for ever: a module is a
+  // file.
+  if (!S_ISREG(info.st_mode)) {
+    error = path + " is not a regular file, not a module file";
+    return false;
+  }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     error = "cannot open " + path + ": " + std::strerror(errno);

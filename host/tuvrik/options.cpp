@@ -45,8 +45,11 @@ std::string setEscapeAt(Options& o, const std::string& value) {
 std::string addSnapshot(Options& o, const std::string& value) {
   const size_t colon = value.find(':');
   uint32_t tick = 0;
+  // A snapshot is a PNG: a file named for another format would hold PNG
+  // bytes under a name that says otherwise.
   if (colon == std::string::npos || colon + 1 >= value.size() ||
-      !parseNumber(std::string_view(value).substr(0, colon), 0u, 1'000'000u, tick)) {
+      !parseNumber(std::string_view(value).substr(0, colon), 0u, 1'000'000u, tick) ||
+      !hasExtension(std::string_view(value).substr(colon + 1), ".png")) {
     return "--snapshot takes TICK:FILE.png";
   }
   o.snapshots.push_back({tick, value.substr(colon + 1)});

@@ -35,17 +35,25 @@ void Recording::programEnded() {
   if (video_) video_->endProgress();
 }
 
-std::vector<std::string> Recording::finish() {
+std::vector<std::string> Recording::finish(bool runFailed) {
   std::vector<std::string> errors;
-  if (wav_ && !wav_->finish())
-    errors.push_back("the recording " + soundPath_ + " could not be written");
+  // A file takes the place of an earlier one only when it is whole and holds
+  // something: a run that ended before the music began leaves the target as
+  // it was.
+  const bool hasSound = wav_ && wav_->framesWritten() > 0;
+  if (wav_ && !hasSound) {
+    wav_->discard();
+    if (!video_ && !runFailed) {
+      errors.push_back("no recording " + soundPath_ + ": the show played no sound card");
+    }
+  } else if (wav_ && !wav_->finish()) {
+    errors.push_back(wav_->error());
+  }
   // A run that ended before the show began leaves no video (and no
   // intermediate files: the recorder removes them).
   if (video_ && video_->framesCaptured() > 0) {
     std::string error;
-    if (!video_->finish(soundPath_, wav_ && wav_->framesWritten() > 0, error)) {
-      errors.push_back(error);
-    }
+    if (!video_->finish(soundPath_, hasSound && errors.empty(), error)) errors.push_back(error);
   }
   return errors;
 }

@@ -24,8 +24,10 @@ class Recording {
   platform::AudioSink* sink() { return wav_.get(); }
   // The program has exited: the video's progress line is done.
   void programEnded();
-  // Completes the files; a message for each that could not be written.
-  std::vector<std::string> finish();
+  // Completes the files that hold something and puts them at their
+  // targets; a message for each that could not be written. A sound
+  // recording without sound is refused unless the run failed anyway.
+  std::vector<std::string> finish(bool runFailed);
 
  private:
   std::unique_ptr<VideoRecorder> video_;

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -118,13 +120,28 @@ int playShow(const Options& options, platform::Machine& machine, Frontend& front
   return status;
 }
 
+// What DOS printed before the program set a video mode is on the terminal
+// already; after one, the screen holds what the program left (the digits),
+// which goes there too. The system's reason when standard output failed,
+// before (`failedBefore`) or now; 0 when it did not.
+int printTextScreen(const platform::Machine& machine, int failedBefore) {
+  if (failedBefore != 0 || !machine.dos.hasSetVideoMode()) return failedBefore;
+  const bool colour = isatty(STDOUT_FILENO) != 0;
+  errno = 0;
+  std::cout << common::formatTextScreen(machine.vga.textMemory(), colour);
+  std::cout.flush();
+  if (std::cout) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
 // What failed after the program ended: snapshots whose tick never came or
 // that could not be written, recordings that could not be completed.
 void finishRun(int status, RunControls& controls, Recording& recording,
                std::vector<std::string>& errors) {
   if (status == 0) controls.reportUnreached();
   for (const std::string& error : controls.errors()) errors.push_back(error);
-  for (std::string& error : recording.finish()) errors.push_back(std::move(error));
+  const bool runFailed = status != 0 || !errors.empty();
+  for (std::string& error : recording.finish(runFailed)) errors.push_back(std::move(error));
 }
 
 // Each failure on the terminal, and below the program's last words on the
@@ -210,11 +227,8 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   recording.programEnded();
   frontend->programEnded();
   controls.programEnded(machine);
-  // What DOS printed before the program set a video mode is on the terminal
-  // already; after one, the screen holds what the program left (the digits).
-  if (machine.dos.hasSetVideoMode()) {
-    std::cout << common::formatTextScreen(machine.vga.textMemory(), isatty(STDOUT_FILENO) != 0);
-    std::cout.flush();
+  if (const int failed = printTextScreen(machine, console.outputError()); failed != 0) {
+    errors.push_back(std::string("cannot write to standard output: ") + std::strerror(failed));
   }
   finishRun(ended, controls, recording, errors);
   const int status = sayFailures(ended, errors, machine);

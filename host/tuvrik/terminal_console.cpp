@@ -42,8 +42,13 @@ class RawTerminal {
 }  // namespace
 
 void TerminalConsole::write(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  if (outputError_ != 0) return;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    // What the program says cannot be said: the run ends as on any other
+    // failure, and the host says why.
+    outputError_ = errno != 0 ? errno : EIO;
+    throw platform::ProgramExit{1};
+  }
 }
 
 void TerminalConsole::writeError(std::string_view text) {

@@ -26,10 +26,15 @@ class TerminalConsole final : public platform::Console {
   // does not end the wait.
   void setIdleHook(std::function<int()> hook) { idle_ = std::move(hook); }
 
+  // The system's reason when a write to standard output failed (a closed
+  // pipe, a full disk), which ended the program; 0 while none has.
+  int outputError() const { return outputError_; }
+
  private:
   std::string queued_;
   std::function<int()> idle_;
   bool inputEnded_ = false;
+  int outputError_ = 0;
 };
 
 }  // namespace host::tuvrik

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/native/output_file.h"
 #include "host/tuvrik/file_kinds.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
@@ -95,15 +96,16 @@ std::vector<std::string> VideoRecorder::encoderArguments(int framesPerSecond,
 
 std::vector<std::string> VideoRecorder::joinArguments(const std::string& picture,
                                                       const std::string& sound,
-                                                      const std::string& output) {
+                                                      const std::string& output,
+                                                      const std::string& writeTo) {
+  const bool matroska = hasExtension(output, ".mkv");
   std::vector<std::string> args = {"-y", "-loglevel", "error", "-i", picture};
-  if (!sound.empty()) {
-    args.insert(args.end(), {"-i", sound, "-c:a", hasExtension(output, ".mkv") ? "flac" : "aac"});
-  }
+  if (!sound.empty()) args.insert(args.end(), {"-i", sound, "-c:a", matroska ? "flac" : "aac"});
   args.insert(args.end(), {"-c:v", "copy"});
   // An MP4 with its index in front plays while it downloads.
-  if (hasExtension(output, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
-  args.push_back(output);
+  if (!matroska) args.insert(args.end(), {"-movflags", "+faststart"});
+  // The file written is named for no container: the output's says which.
+  args.insert(args.end(), {"-f", matroska ? "matroska" : "mp4", writeTo});
   return args;
 }
 
@@ -199,18 +201,24 @@ bool VideoRecorder::finish(const std::string& wavPath, bool hasSound, std::strin
   pid_ = -1;
   bool ok = pictureComplete && encoded;
   std::string spawnError;
+  // The video is joined under a name of its own beside the target, and takes
+  // the target's place only when whole: a failed join leaves an earlier
+  // file there as it was.
+  native::OutputFile video;
+  if (ok && !video.open(path_, spawnError)) ok = false;
   if (ok) {
-    const int pid =
-        spawnFfmpeg(joinArguments(picturePath(), hasSound ? wavPath : "", path_), -1, spawnError);
-    ok = pid > 0 && waitFor(pid);
+    video.handOver();
+    const int pid = spawnFfmpeg(
+        joinArguments(picturePath(), hasSound ? wavPath : "", path_, video.temporaryPath()), -1,
+        spawnError);
+    ok = pid > 0 && waitFor(pid) && video.commit();
+    if (!ok && spawnError.empty() && video.failed()) spawnError = video.error();
   }
   progress_.reset();
   std::error_code ignored;
   if (!ok) {
     error = "the video " + path_ + " could not be made with ffmpeg";
     if (!spawnError.empty()) error += ": " + spawnError;
-    // What a failed join left is no video.
-    std::filesystem::remove(path_, ignored);
   }
   std::filesystem::remove(picturePath(), ignored);
   std::filesystem::remove(wavPath, ignored);

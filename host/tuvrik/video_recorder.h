@@ -45,10 +45,11 @@ class VideoRecorder {
   // The arguments of the ffmpeg that encodes the picture from its standard
   // input into `output`.
   static std::vector<std::string> encoderArguments(int framesPerSecond, const std::string& output);
-  // The arguments of the ffmpeg that joins picture and sound into `output`.
+  // The arguments of the ffmpeg that joins picture and sound in the
+  // container of `output` (by its extension) into the file `writeTo`.
   static std::vector<std::string> joinArguments(const std::string& picture,
-                                                const std::string& sound,
-                                                const std::string& output);
+                                                const std::string& sound, const std::string& output,
+                                                const std::string& writeTo);
 
  private:
   VideoRecorder() = default;
