@@ -10,9 +10,24 @@
   const Height = 200;
   const ContentDirectory = '/content';
   const ContentFiles = ['brazmol.dat', 'tuvrik.s3m'];
+  // The sound queued ahead of the worklet (?lead=MS), in milliseconds. It is
+  // there so that a busy machine, which holds up the page's thread for
+  // several animation frames, does not starve the worklet: at the usual
+  // 250 ms a loaded 2-core machine never ran it dry, at 120 ms it did. A
+  // longer lead is for a slower machine; beyond 2 s it would only delay the
+  // first picture and what the keys do (each picture waits for its sound).
+  // 0, or no value, is the usual lead.
+  const Lead = {usualMs: 250, minMs: 250, maxMs: 2000};
+  // The show's last tick: a headless run draws nothing after it, for the
+  // show has ended and left the text screen, which it does not draw.
+  const LastTick = 6100;
+  // The pictures that wait for their sound, at most: a quarter of a megabyte
+  // each, and several times what the usual lead holds.
+  const MaxQueuedPictures = 100;
 
   const params = new URLSearchParams(location.search);
   const stage = document.getElementById('stage');
+  const notice = document.getElementById('notice');
   const canvas = document.getElementById('screen');
   const question = document.getElementById('question');
   const status = document.getElementById('status');
@@ -22,6 +37,116 @@
   const fullscreenButton = document.getElementById('fullscreen');
   const indicator = document.getElementById('indicator');
   const pageTitle = document.title;
+
+  // What the page says about its address or its files, above the form or,
+  // when it cannot go on, alone; in the console too.
+  function say(message) {
+    const paragraph = document.createElement('p');
+    // The address's parameters as written, set apart and each on one line.
+    message.split(/(\?[^\s,;:()]+)/).forEach((part, i) => {
+      if (i % 2 === 0) {
+        paragraph.append(part);
+      } else {
+        const code = document.createElement('code');
+        code.textContent = part;
+        paragraph.append(code);
+      }
+    });
+    notice.append(paragraph);
+    notice.hidden = false;
+    console.warn(message);
+  }
+
+  // The page's state, for its style and for tests: loading, question,
+  // playing, ended, rendered (a headless screen), failed.
+  function setState(state) {
+    document.body.dataset.state = state;
+  }
+
+  // The page cannot go on: it says why, and there is no form and no screen.
+  function fail(...messages) {
+    for (const message of messages) say(message);
+    question.hidden = true;
+    canvas.hidden = true;
+    setState('failed');
+  }
+
+  // The address's parameters, for tests and for trying the page out:
+  //   ?lead=MS            the sound's lead (see Lead);
+  //   ?headless&tick=N    no form: the screen at tick N (0 to LastTick) of a
+  //                       silent run, drawn at once;
+  //   ?no-aspect          square pixels (16:10) instead of 4:3.
+  // A value the page cannot take is said on the page: it goes on with the
+  // nearest value it can take or as if the parameter were not there, except
+  // for a tick, which it does not draw in another's place.
+  const address = (() => {
+    const known = ['lead', 'headless', 'tick', 'no-aspect'];
+    const problems = [];  // what keeps the page from going on
+    // A value as the address gave it, cut short when long.
+    const shown = (value) => (value.length > 24 ? `${value.slice(0, 24)}...` : value);
+    for (const name of new Set(params.keys())) {
+      const values = params.getAll(name);
+      if (!known.includes(name)) {
+        say(`The address has ?${shown(name)}, which this page does not take (it takes ` +
+            `${known.join(', ')}); it goes on without it.`);
+      } else if (values.length > 1) {
+        say(`The address gives ?${name} ${values.length} times; the page takes the first, ` +
+            `${name}=${shown(values[0])}.`);
+      }
+    }
+
+    // A switch is on when it is there, and takes no value.
+    const flag = (name, without) => {
+      const value = params.get(name);
+      if (value === null) return false;
+      if (value === '') return true;
+      say(`The address has ?${name}=${shown(value)}, but ${name} takes no value (?${name} ` +
+          `alone); ${without}.`);
+      return false;
+    };
+    const headless = flag('headless', 'the page plays the show as usual');
+    const squarePixels = flag('no-aspect', 'the picture keeps its 4:3 shape');
+
+    let leadMs = 0;  // the usual lead
+    const lead = params.get('lead');
+    const leadRange =
+        `from ${Lead.minMs} to ${Lead.maxMs} ms, or 0 for the usual ${Lead.usualMs} ms`;
+    if (lead !== null && lead !== '') {
+      if (!/^-?[0-9]+$/.test(lead)) {
+        say(`The address has ?lead=${shown(lead)}, which is not a whole number of milliseconds: ` +
+            `the sound's lead is ${leadRange}. The show plays with the usual ${Lead.usualMs} ms.`);
+      } else if (Number(lead) !== 0) {
+        leadMs = Math.min(Lead.maxMs, Math.max(Lead.minMs, Number(lead)));
+        if (leadMs !== Number(lead)) {
+          say(`The address has ?lead=${shown(lead)}, which is out of range: the sound's lead is ` +
+              `${leadRange}. The show plays with a lead of ${leadMs} ms.`);
+        }
+      }
+    }
+
+    let tick = 0;
+    const tickText = params.get('tick');
+    if (tickText !== null && !headless) {
+      say(`The address has ?tick=${shown(tickText)}, which only a headless page reads ` +
+          '(?headless&tick=N draws the screen at that tick); the show plays from its start.');
+    } else if (tickText !== null && tickText !== '') {
+      const tickRange = `a tick is a whole number from 0 to ${LastTick}, the show's last ` +
+                        '(?headless&tick=1700, for example)';
+      if (!/^-?[0-9]+$/.test(tickText)) {
+        problems.push(`The address asks for the screen at ?tick=${shown(tickText)}, which is not ` +
+                      `a whole number written in digits: ${tickRange}.`);
+      } else if (Number(tickText) < 0) {
+        problems.push(`The address asks for the screen at ?tick=${shown(tickText)}, before the ` +
+                      `show's start: ${tickRange}.`);
+      } else if (Number(tickText) > LastTick) {
+        problems.push(`The address asks for the screen at ?tick=${shown(tickText)}, after the ` +
+                      `show has ended: ${tickRange}.`);
+      } else {
+        tick = Number(tickText);
+      }
+    }
+    return {leadMs, headless, tick, squarePixels, problems};
+  })();
 
   // Set-1 scan codes of the keys, by KeyboardEvent.code; 0xE0 in the high
   // byte for the extended keys.
@@ -187,7 +312,7 @@
 
   // 4:3, as a monitor showed mode 13h (pixels 1.2 times taller than wide);
   // ?no-aspect keeps the pixels square (16:10).
-  const [aspectWidth, aspectHeight] = params.has('no-aspect') ? [16, 10] : [4, 3];
+  const [aspectWidth, aspectHeight] = address.squarePixels ? [16, 10] : [4, 3];
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
@@ -229,6 +354,11 @@
     queue: [],  // {rgba, soundFrames}
     spare: [],
     add(rgba) {
+      // With more pictures waiting than the queue has room for (a long lead
+      // on a display that gives many turns a second), the newest takes the
+      // place of the one before it: those due first stay, and the screen
+      // changes less often rather than not at all.
+      if (this.queue.length >= MaxQueuedPictures) this.spare.push(this.queue.pop().rgba);
       const copy = this.spare.pop() || new Uint8ClampedArray(rgba.length);
       copy.set(rgba);
       this.queue.push({rgba: copy, soundFrames: audio.posted});
@@ -240,8 +370,6 @@
         if (due) this.spare.push(due.rgba);
         due = this.queue.shift();
       }
-      // More than a second behind: the sound has stopped; drop the oldest.
-      while (this.queue.length > 100) this.spare.push(this.queue.shift().rgba);
       if (!due) return;
       show(due.rgba);
       this.spare.push(due.rgba);
@@ -275,25 +403,27 @@
     },
   };
 
-  function setState(state) {
-    document.body.dataset.state = state;
-  }
-
-  async function loadContent() {
-    const problems = [];
-    module.FS.mkdir(ContentDirectory);
-    await Promise.all(ContentFiles.map(async (name) => {
+  // The pack and the music module, fetched from beside the page: each file's
+  // bytes, or what went wrong, naming the address fetched.
+  function fetchContent() {
+    return Promise.all(ContentFiles.map(async (name) => {
+      const url = new URL(name, document.baseURI).href;
+      let response;
       try {
-        const response = await fetch(name);
-        if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
-        const bytes = new Uint8Array(await response.arrayBuffer());
-        module.FS.writeFile(`${ContentDirectory}/${name}`, bytes);
+        response = await fetch(url);
       } catch (error) {
-        // The show says what it misses when it starts, as on the PC.
-        problems.push(`${name}: ${error.message}`);
+        return {name, problem: `Could not fetch ${url}: no answer (${error.message}).`};
+      }
+      if (!response.ok) {
+        const answer = [`HTTP ${response.status}`, response.statusText].join(' ').trim();
+        return {name, problem: `Could not fetch ${url}: ${answer}.`};
+      }
+      try {
+        return {name, bytes: new Uint8Array(await response.arrayBuffer())};
+      } catch (error) {
+        return {name, problem: `Could not fetch ${url}: it broke off (${error.message}).`};
       }
     }));
-    return problems;
   }
 
   async function play(sound) {
@@ -301,15 +431,14 @@
     playing = true;
     stats.clickMs = performance.now();
     question.hidden = true;
+    notice.hidden = true;
     canvas.hidden = false;
     layout();
     setState('playing');
     // Runs up to the show's first turn right here, in the click, where the
     // browser lets the sound start.
-    // ?lead=MS sets how much sound is queued ahead of the worklet.
-    const leadMs = Number(params.get('lead')) || 0;
-    const exit = await module.ccall('tuvrikPlay', 'number', ['string', 'number'], [sound, leadMs],
-                                    {async: true});
+    const exit = await module.ccall('tuvrikPlay', 'number', ['string', 'number'],
+                                    [sound, address.leadMs], {async: true});
     audio.end();
     await drainSound();
     pictures.flush();
@@ -454,6 +583,9 @@
   // The screen at a tick of a headless, silent run, as RGBA bytes; null when
   // the show ends before it.
   function renderAtTick(tick) {
+    if (!Number.isInteger(tick) || tick < 0 || tick > 0xffffffff) {
+      throw new RangeError(`${tick} is not a tick`);
+    }
     const at = module._tuvrikRenderAtTick(tick);
     if (at === 0) return null;
     return module.HEAPU8.slice(at, at + Width * Height * 4);
@@ -486,19 +618,38 @@
 
   async function start() {
     setState('loading');
+    if (address.problems.length > 0) {
+      fail(...address.problems);
+      return;
+    }
+    const content = fetchContent();
     module = await createTuvrik({tuvrikPage: page});
-    const problems = await loadContent();
-    if (params.has('headless')) {
-      const tick = Number(params.get('tick') || 0);
-      const rgba = renderAtTick(tick);
+    const files = await content;
+    const missing = files.filter((file) => file.problem);
+    if (missing.length > 0) {
+      // The show would only say that it cannot open its pack: the page says
+      // what it fetched and what the server answered.
+      fail(...missing.map((file) => file.problem),
+           `The show needs ${ContentFiles.join(' and ')} beside this page, and does not start ` +
+               'without them.');
+      return;
+    }
+    module.FS.mkdir(ContentDirectory);
+    for (const file of files) module.FS.writeFile(`${ContentDirectory}/${file.name}`, file.bytes);
+    if (address.headless) {
+      const rgba = renderAtTick(address.tick);
+      if (!rgba) {
+        fail(`The show ended before tick ${address.tick}: there is no screen to draw there.`);
+        return;
+      }
       question.hidden = true;
       canvas.hidden = false;
       layout();
-      if (rgba) show(rgba);
-      setState(rgba ? 'rendered' : 'ended');
+      show(rgba);
+      setState('rendered');
       return;
     }
-    status.textContent = problems.length > 0 ? `Could not load ${problems.join(', ')}.` : '';
+    status.textContent = '';
     for (const button of question.querySelectorAll('button')) button.disabled = false;
     setState('question');
   }
@@ -514,8 +665,5 @@
   window.addEventListener('pointermove', onPointer);
   document.addEventListener('visibilitychange', onVisibility);
   document.getElementById('again').addEventListener('click', () => location.reload());
-  start().catch((error) => {
-    status.textContent = `The show cannot start here: ${error.message}`;
-    setState('failed');
-  });
+  start().catch((error) => fail(`The show cannot start here: ${error.message}`));
 })();

@@ -43,6 +43,8 @@ class BrowserPage final : public host::web::Page {
 };
 
 host::web::PageShow* playing = nullptr;
+// The lead of sound the show that plays keeps ahead of the worklet.
+int64_t playingAudioLeadNs = 0;
 std::string consoleText;
 std::string textScreen;
 std::string answer;
@@ -54,7 +56,8 @@ extern "C" {
 
 // Plays the show with the form's answer (sb, sbpro, gus or none) to its end;
 // the exit status. The script calls it asynchronously: it returns to the page
-// at every turn. A lead of sound other than 0 ms replaces the usual one.
+// at every turn. A lead of sound other than 0 ms replaces the usual one (the
+// page keeps it within a range that plays; see Lead in page.js).
 EMSCRIPTEN_KEEPALIVE int tuvrikPlay(const char* sound, int audioLeadMs) {
   if (playing) return -1;
   BrowserPage page;
@@ -62,6 +65,7 @@ EMSCRIPTEN_KEEPALIVE int tuvrikPlay(const char* sound, int audioLeadMs) {
   if (audioLeadMs > 0) limits.audioLeadNs = int64_t{audioLeadMs} * 1'000'000;
   host::web::PageShow show(sound, ContentDirectory, page, limits);
   playing = &show;
+  playingAudioLeadNs = limits.audioLeadNs;
   const int status = show.run();
   playing = nullptr;
   consoleText = show.consoleText();
@@ -90,11 +94,11 @@ EMSCRIPTEN_KEEPALIVE const char* tuvrikTextScreen() {
 // Where the show that plays stands, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* tuvrikStats() {
   if (!playing) return "{}";
-  char buffer[384];
+  char buffer[448];
   std::snprintf(buffer, sizeof buffer,
                 "{\"passes\":%lld,\"presents\":%lld,\"turns\":%lld,\"machineMs\":%.3f,"
                 "\"tick\":%u,\"audioRateHz\":%u,\"audioFramesMade\":%lld,\"paused\":%s,"
-                "\"keyboardData\":%u}",
+                "\"keyboardData\":%u,\"audioLeadMs\":%lld}",
                 static_cast<long long>(playing->frontend().passesShown()),
                 static_cast<long long>(playing->frontend().presents()),
                 static_cast<long long>(playing->frontend().turns()),
@@ -102,7 +106,8 @@ EMSCRIPTEN_KEEPALIVE const char* tuvrikStats() {
                 show::showStatus().tick, playing->audio().rateHz(),
                 static_cast<long long>(playing->audio().framesMade()),
                 playing->paused() ? "true" : "false",
-                static_cast<unsigned>(playing->machine().keyboard.data()));
+                static_cast<unsigned>(playing->machine().keyboard.data()),
+                static_cast<long long>(playingAudioLeadNs / 1'000'000));
   answer = buffer;
   return answer.c_str();
 }

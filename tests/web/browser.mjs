@@ -17,30 +17,40 @@ const ContentTypes = {
   '.wasm': 'application/wasm',
 };
 
-// Serves `folder` on 127.0.0.1 at a free port. A first path part names a
-// variant of the content, for the unhappy paths: /missing/ has no
-// brazmol.dat, /truncated/ one cut to 1000 bytes.
+// Variants of the content, for the unhappy paths, by the first part of the
+// path: the file they change, and how.
+const Variants = new Map([
+  ['missing', {file: 'brazmol.dat', change: 'not found'}],
+  ['missing-music', {file: 'tuvrik.s3m', change: 'not found'}],
+  ['truncated', {file: 'brazmol.dat', change: 'cut to 1000 bytes'}],
+  ['unreachable', {file: 'brazmol.dat', change: 'connection dropped'}],
+]);
+
+// Serves `folder` on 127.0.0.1 at a free port; /missing/, /truncated/ and
+// the other Variants serve it with one file changed.
 export async function serveFolder(folder) {
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
     let parts = url.pathname.split('/').filter((part) => part !== '');
-    let variant = '';
-    if (parts.length > 0 && (parts[0] === 'missing' || parts[0] === 'truncated')) {
-      variant = parts[0];
-      parts = parts.slice(1);
-    }
+    const variant = Variants.get(parts[0]);
+    if (variant) parts = parts.slice(1);
     const name = parts.join('/') || 'index.html';
     if (name.includes('..') || name.includes('\\')) {
       response.writeHead(400).end();
       return;
     }
-    if (variant === 'missing' && name === 'brazmol.dat') {
+    const changed = variant && variant.file === name ? variant.change : '';
+    if (changed === 'not found') {
       response.writeHead(404).end();
+      return;
+    }
+    if (changed === 'connection dropped') {
+      request.socket.destroy();
       return;
     }
     try {
       let body = await fs.readFile(path.join(folder, name));
-      if (variant === 'truncated' && name === 'brazmol.dat') body = body.subarray(0, 1000);
+      if (changed === 'cut to 1000 bytes') body = body.subarray(0, 1000);
       response.writeHead(200, {
         'Content-Type': ContentTypes[path.extname(name)] || 'application/octet-stream',
         'Cache-Control': 'no-store',

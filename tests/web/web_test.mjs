@@ -4,9 +4,10 @@
 // visibility pauses and resumes it and so does P, M and + and - act on the
 // sound heard and never reach the show, Escape (held, or tapped with its
 // release right behind its press) leaves the text screen with the digits,
-// content that is missing or cut short ends with the show's own message,
-// and the screen at chosen ticks is byte for byte the native program's
-// headless snapshot.
+// content cut short ends with the show's own message, content the page
+// cannot fetch and an address it cannot take are said on the page (the lead
+// it cannot take is brought into range), and the screen at chosen ticks is
+// byte for byte the native program's headless snapshot.
 //
 // node web_test.mjs WEB_FOLDER NATIVE_PROGRAM
 
@@ -364,8 +365,8 @@ try {
     await page.close();
   });
 
+  // Content the page fetched but the show cannot use.
   const Damaged = [
-    {variant: 'missing', message: 'Cannot open brazmol.dat', status: 'brazmol.dat: 404'},
     {variant: 'truncated', message: 'brazmol.dat is too short', status: ''},
   ];
   for (const damaged of Damaged) {
@@ -373,7 +374,7 @@ try {
       const {page} = await openPage(browser, `${server.url}${damaged.variant}/`);
       await waitForState(page, 'question');
       const status = await page.$eval('#status', (element) => element.textContent);
-      expect(status.includes(damaged.status), `the form says ${JSON.stringify(status)}`);
+      expect(status === damaged.status, `the form says ${JSON.stringify(status)}`);
       await page.click('#question button[value="sb"]');
       await waitForState(page, 'ended', 30000);
       const end = await page.evaluate(() => ({
@@ -382,6 +383,114 @@ try {
       }));
       expect(end.exit === '1', `exit status ${end.exit}`);
       expect(end.console.includes(damaged.message), `the page says ${JSON.stringify(end.console)}`);
+      await page.close();
+    });
+  }
+
+  // Addresses the page cannot take as they are, and a few it can. It says
+  // what it cannot take on the page, in view, and goes on to the form (`lead`:
+  // the show then keeps the lead the module reports, and no more sound queued
+  // than that) or, for a screen it cannot draw or content it cannot fetch,
+  // stops there with its message instead of a blank page. `says`: what the
+  // message holds; none, and there is no message.
+  const LeadRange = 'from 250 to 2000 ms, or 0 for the usual 250 ms';
+  const TickRange = 'a tick is a whole number from 0 to 6100';
+  const NoContent = 'does not start without them';
+  const Addresses = [
+    {address: '?lead=999999999', state: 'question', leadMs: 2000,
+     says: ['?lead=999999999', 'out of range', LeadRange, 'plays with a lead of 2000 ms']},
+    {address: '?lead=-5', state: 'question', leadMs: 250,
+     says: ['?lead=-5', 'out of range', LeadRange, 'plays with a lead of 250 ms']},
+    {address: '?lead=1e3', state: 'question', leadMs: 250,
+     says: ['?lead=1e3', 'not a whole number of milliseconds', 'the usual 250 ms']},
+    {address: '?lead=abc', state: 'question', leadMs: 250,
+     says: ['?lead=abc', 'not a whole number of milliseconds', 'the usual 250 ms']},
+    {address: '?lead=500', state: 'question', leadMs: 500, says: []},
+    {address: '?lead=0', state: 'question', leadMs: 250, says: []},
+    {address: '?headless&tick=-5', state: 'failed',
+     says: ['?tick=-5', 'before the show', TickRange]},
+    {address: '?headless&tick=6101', state: 'failed',
+     says: ['?tick=6101', 'after the show has ended', TickRange]},
+    {address: '?headless&tick=2147483648', state: 'failed',
+     says: ['?tick=2147483648', 'after the show has ended', TickRange]},
+    {address: '?headless&tick=1e30', state: 'failed',
+     says: ['?tick=1e30', 'not a whole number', TickRange]},
+    {address: '?headless&tick=abc', state: 'failed', says: ['?tick=abc', 'not a whole number']},
+    {address: '?headless&tick=6100', state: 'rendered', says: []},
+    {address: '?tick=100', state: 'question', says: ['?tick=100', 'only a headless page reads']},
+    {address: '?headless=no', state: 'question', says: ['?headless=no', 'takes no value']},
+    {address: '?no-aspect=1', state: 'question', says: ['?no-aspect=1', 'takes no value']},
+    {address: '?leed=500', state: 'question', says: ['?leed', 'does not take']},
+    {address: 'missing/', state: 'failed',
+     says: [`Could not fetch ${server.url}missing/brazmol.dat: HTTP 404 Not Found.`, NoContent]},
+    {address: 'missing/?headless&tick=100', state: 'failed',
+     says: [`Could not fetch ${server.url}missing/brazmol.dat: HTTP 404 Not Found.`, NoContent]},
+    {address: 'missing-music/', state: 'failed',
+     says: [`Could not fetch ${server.url}missing-music/tuvrik.s3m: HTTP 404 Not Found.`,
+            NoContent]},
+    {address: 'unreachable/', state: 'failed',
+     says: [`Could not fetch ${server.url}unreachable/brazmol.dat: no answer`, NoContent]},
+  ];
+  const Outcomes = {question: 'goes on to the form', failed: 'stops there',
+                    rendered: 'draws the screen'};
+  for (const row of Addresses) {
+    const saying = row.says.length > 0 ? `says so (${row.says[1] || row.says[0]})` : 'says nothing';
+    await check(`${row.address}: the page ${saying} and ${Outcomes[row.state]}` +
+                (row.leadMs ? `, and plays with a lead of ${row.leadMs} ms` : ''), async () => {
+      const {page, log} = await openPage(browser, `${server.url}${row.address}`);
+      const said = () => page.evaluate(() => document.getElementById('notice').innerText);
+      const failWith = (what) => async (error) => {
+        throw new Error(`${what} (${error.message}); the page shows ` +
+                        `${JSON.stringify(await said())} and said ${log.join('; ') || 'nothing'}`);
+      };
+      await waitForState(page, row.state).catch(failWith(`not ${row.state}`));
+      const seen = await page.evaluate(() => {
+        const notice = document.getElementById('notice');
+        const box = notice.getBoundingClientRect();
+        const style = getComputedStyle(notice);
+        return {
+          text: notice.innerText,
+          inView: !notice.hidden && style.display !== 'none' && style.visibility === 'visible' &&
+                  box.width > 0 && box.height > 0 && box.left >= 0 && box.top >= 0 &&
+                  box.right <= innerWidth && box.bottom <= innerHeight,
+          fontPx: parseFloat(style.fontSize),
+          color: style.color,
+          formShown: !document.getElementById('question').hidden,
+          buttonsOn: [...document.querySelectorAll('#question button')].every((b) => !b.disabled),
+        };
+      });
+      if (row.says.length === 0) {
+        expect(seen.text.trim() === '', `the page says ${JSON.stringify(seen.text)}`);
+      } else {
+        expect(seen.inView, `its message is not in view: ${JSON.stringify(seen.text)}`);
+        expect(seen.fontPx >= 14 && seen.color === 'rgb(255, 255, 255)',
+               `its message is in ${seen.color} at ${seen.fontPx} px`);
+        for (const words of row.says) {
+          expect(seen.text.includes(words), `the page says ${JSON.stringify(seen.text)}, ` +
+                                            `without ${JSON.stringify(words)}`);
+        }
+      }
+      if (row.state === 'failed') {
+        expect(!seen.formShown, 'the form is still shown');
+      } else if (row.state === 'question') {
+        expect(seen.formShown && seen.buttonsOn, 'the form cannot be answered');
+      }
+      if (row.leadMs) {
+        // The lead the show keeps: once a second of sound has played, the
+        // machine is no further ahead of the worklet than that, give or take
+        // a slice of its work and the time since the worklet's last report.
+        await page.click('#question button[value="sb"]');
+        await page.waitForFunction(() => window.tuvrik.stats().audio.played >= 22222,
+                                   {timeout: 60000})
+            .catch(failWith('a second of sound did not play'));
+        const playing = await stats(page);
+        expect(playing.audioLeadMs === row.leadMs,
+               `the show keeps a lead of ${playing.audioLeadMs} ms, not ${row.leadMs}`);
+        const queuedMs = (playing.audioFramesMade - playing.audio.played) / 22222 * 1000;
+        expect(queuedMs <= row.leadMs + 500,
+               `${queuedMs.toFixed(0)} ms of sound queued with a lead of ${row.leadMs} ms`);
+        expect(playing.framesDrawn > 0, 'no picture was drawn');
+      }
       await page.close();
     });
   }
