@@ -4,6 +4,8 @@
 // Frontends read the show through this view, never through its variables.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace show {
 
@@ -19,5 +21,12 @@ ShowStatus showStatus();
 
 // The index of the part whose run holds `tick`, or -1 past the timeline.
 int partAt(uint32_t tick);
+
+// The index of the part that `text` names: its number, 1 to 33, or its
+// name, whatever the case of its letters (the first part of that name when
+// several share it); -1 when it names none.
+int partNamed(std::string_view text);
+// The parts' names, each once, in the show's order.
+std::string partNames();
 
 }  // namespace show

@@ -90,12 +90,45 @@ TEST(Options, RejectedCommandLinesNameWhatWasWrong) {
                {{"--headless", "--fps=0"}, "--fps=0"},
                {{"--conventional-memory=600"}, "--conventional-memory"},
                {{"--extended-memory=lots"}, "--extended-memory"},
-               {{"--sound=none", "--record=x.wav"}, "--sound=none"}};
+               {{"--sound=none", "--record=x.wav"}, "--sound=none"},
+               {{"--start=99"}, "--start"},
+               {{"--start=0"}, "--start"},
+               {{"--start=nonsense"}, "gear in the noise"},
+               {{"--start-tick=-1"}, "--start-tick"},
+               {{"--start-tick=6100"}, "--start-tick"},
+               {{"--start=gear", "--start-tick=5"}, "give one"},
+               {{"--start=gear", "--snapshot=100:a.png"}, "before the start"},
+               {{"--start=gear", "--escape-at=2000"}, "before the start"}};
   for (const auto& c : cases) {
     const auto r = parseOptions(c.args);
     EXPECT_NE(r.error.find(c.named), std::string::npos)
         << testing::PrintToString(c.args) << ": " << (r.error.empty() ? "accepted" : r.error);
   }
+}
+
+TEST(Options, StartAtAPartByItsNumberOrItsNameOrAtATick) {
+  // First ticks of the show's parts: 1 title at 0, 14 gear at 2067, 16 and
+  // 17 tunnel at 2628 and 2909, 33 gear in the noise at 5894.
+  const struct {
+    std::vector<std::string> args;
+    uint32_t tick;
+  } cases[] = {{{"--start=1"}, 0},
+               {{"--start=14"}, 2067},
+               {{"--start=gear"}, 2067},
+               {{"--start", "GEAR"}, 2067},
+               {{"--start=Tunnel"}, 2628},  // the first of two parts of that name
+               {{"--start=17"}, 2909},
+               {{"--start=gear in the noise"}, 5894},
+               {{"--start=33"}, 5894},
+               {{"--start-tick=4000"}, 4000},
+               {{"--start-tick", "0"}, 0}};
+  for (const auto& c : cases) {
+    const auto r = parseOptions(c.args);
+    ASSERT_EQ(r.error, "") << testing::PrintToString(c.args);
+    ASSERT_TRUE(r.options.startTick.has_value());
+    EXPECT_EQ(*r.options.startTick, c.tick) << testing::PrintToString(c.args);
+  }
+  EXPECT_FALSE(parseOptions({}).options.startTick.has_value()) << "from the start by default";
 }
 
 TEST(Options, RecordTakesAWavFile) {

@@ -2,8 +2,11 @@
 
 #include <string_view>
 
+#include "data/cue_timeline.h"
 #include "host/native/number_text.h"
 #include "host/tuvrik/file_kinds.h"
+#include "show/status.h"
+#include "show/tick_timer.h"
 
 namespace host::tuvrik {
 
@@ -73,6 +76,27 @@ std::string setRecordFps(Options& o, const std::string& value) {
   return {};
 }
 
+std::string setStart(Options& o, const std::string& value) {
+  const int part = show::partNamed(value);
+  if (part < 0) {
+    return "--start takes a part's number, 1 to " + std::to_string(data::CueRuns.size()) +
+           ", or its name: " + show::partNames() + " (tuvrik --list-parts lists them)";
+  }
+  if (o.startTick) return "--start and --start-tick each give the start: give one";
+  o.startTick = data::CueRuns[static_cast<size_t>(part)].firstTick;
+  return {};
+}
+
+std::string setStartTick(Options& o, const std::string& value) {
+  uint32_t tick = 0;
+  if (!parseNumber(std::string_view(value), 0u, show::ShowLengthTicks - 1, tick)) {
+    return "--start-tick takes a tick from 0 to " + std::to_string(show::ShowLengthTicks - 1);
+  }
+  if (o.startTick) return "--start and --start-tick each give the start: give one";
+  o.startTick = tick;
+  return {};
+}
+
 std::string setConventionalMemory(Options& o, const std::string& value) {
   if (!parseNumber(std::string_view(value), 0u, 512u, o.conventionalMemoryKb)) {
     return "--conventional-memory takes a size in KB from 0 to 512";
@@ -111,6 +135,12 @@ constexpr native::Option<Options> Table[] = {
      "stumble on 70)",
      setRecordFps},
     {"--escape-at", "", "TICK", "hold Escape from that tick on", setEscapeAt},
+    {"--start", "", "PART",
+     "start the show at a part, by its number or its name (--start=14, --start=gear; "
+     "--list-parts lists them); what comes before it is run at once, unseen and unheard",
+     setStart},
+    {"--start-tick", "", "TICK", "start the show at any tick, as --start does at a part",
+     setStartTick},
     {"--fullscreen", "", "", "start in full screen (Alt+Enter or F11 toggle it)",
      native::setSwitch<Options, &Options::fullscreen>},
     {"--scale", "", "N", "window size in multiples of 320x240 (default 3)", setScale},
@@ -161,6 +191,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
   std::vector<std::string> operands;
   result.error = native::parseCommandLine(optionTable(), args, o, operands);
   if (!result.error.empty()) return result;
+  for (const SnapshotRequest& snapshot : o.snapshots) {
+    if (o.startTick && snapshot.tick < *o.startTick) {
+      result.error = "--snapshot=" + std::to_string(snapshot.tick) + ":" + snapshot.path +
+                     " comes before the start, tick " + std::to_string(*o.startTick);
+      return result;
+    }
+  }
   if (!operands.empty()) {
     result.error = "unexpected argument " + operands.front() + ": tuvrik takes only options";
   } else if (o.sound == "none" && !o.recordPath.empty() && !isVideoPath(o.recordPath)) {
@@ -171,6 +208,9 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
                    "record a video (.mp4, .mkv) of the picture alone";
   } else if (o.recordFpsGiven && !isVideoPath(o.recordPath)) {
     result.error = "--record-fps goes with --record=FILE.mp4 or FILE.mkv";
+  } else if (o.startTick && o.escapeAt && *o.escapeAt <= *o.startTick) {
+    result.error = "--escape-at=" + std::to_string(*o.escapeAt) + " comes before the start, tick " +
+                   std::to_string(*o.startTick);
   } else if (o.headless && o.fps == 0) {
     result.error = "--fps=0 needs the realtime clock: a headless run counts 1/fps seconds a pass";
   }

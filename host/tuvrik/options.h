@@ -31,6 +31,8 @@ struct Options {
   int recordFps = 70;      // frames a second of a recorded video
   bool recordFpsGiven = false;
   std::optional<uint32_t> escapeAt;
+  // Where the show starts: a part's first tick, or any tick; unset, at 0.
+  std::optional<uint32_t> startTick;
   bool fullscreen = false;
   int scale = 3;
   bool keepAspect = true;

@@ -22,6 +22,11 @@ class Recording {
   bool start(const Options& options, RunControls& controls, std::string& error);
   // Where the sound card's frames are recorded, or null.
   platform::AudioSink* sink() { return wav_.get(); }
+  // The run has reached its start point at machine time `machineNs`: the
+  // video's first frame is the screen then.
+  void startAt(int64_t machineNs) {
+    if (video_) video_->startAt(machineNs);
+  }
   // The program has exited: the video's progress line is done.
   void programEnded();
   // Completes the files that hold something and puts them at their

@@ -19,8 +19,15 @@ RunControls::RunControls(std::vector<SnapshotRequest> snapshots, std::optional<u
     : pending_(std::move(snapshots)), escapeAt_(escapeAt) {}
 
 void RunControls::frameShown(platform::Machine& machine) {
-  timePassed(machine);
   const uint32_t tick = show::showStatus().tick;
+  if (seeker_.seeking()) {
+    if (!seeker_.passEnded(tick)) {
+      timePassed(machine);
+      return;
+    }
+    if (arrived_) arrived_(machine);
+  }
+  timePassed(machine);
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->tick > tick) {
       ++it;
@@ -45,7 +52,7 @@ void RunControls::programEnded(platform::Machine& machine) {
 }
 
 void RunControls::timePassed(platform::Machine& machine) {
-  if (video_) video_->capture(machine);
+  if (video_ && !seeker_.seeking()) video_->capture(machine);
   const bool escapeDue = escapeAt_ && show::showStatus().tick >= *escapeAt_;
   // Ctrl+C or SIGTERM during the show ends it as Escape does: fade, digits.
   if ((escapeDue || native::interruptSignal() != 0) &&

@@ -2,10 +2,12 @@
 // What the command line asks of a run, whichever frontend shows it:
 // snapshots at ticks and a held Escape from a tick on.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/common/seeker.h"
 #include "host/tuvrik/options.h"
 
 namespace platform {
@@ -31,6 +33,14 @@ class RunControls {
   // Every time point also feeds the video recording, when there is one.
   void setVideoRecorder(VideoRecorder* recorder) { video_ = recorder; }
 
+  // Moves the run to `tick` (the command line's start, a key): until it
+  // gets there the run is unseen and unheard, and nothing is recorded.
+  void seekTo(uint32_t tick) { seeker_.seekTo(tick); }
+  bool seeking() const { return seeker_.seeking(); }
+  // Called at the pass end that reaches the target, with the machine as it
+  // stands there: the recordings and the frontend go on from it.
+  void onArrival(std::function<void(platform::Machine&)> arrived) { arrived_ = std::move(arrived); }
+
   // Snapshots that could not be written, one message each.
   const std::vector<std::string>& errors() const { return errors_; }
   // Before the run: a message for each snapshot file that could not be
@@ -44,6 +54,8 @@ class RunControls {
   std::optional<uint32_t> escapeAt_;
   std::vector<std::string> errors_;
   VideoRecorder* video_ = nullptr;
+  common::Seeker seeker_;
+  std::function<void(platform::Machine&)> arrived_;
 };
 
 // The screen as shown, as 0xFFRRGGBB pixels of the picture's own size: mode

@@ -29,16 +29,20 @@ namespace host::tuvrik {
 
 namespace {
 
-// The sound card's frames to the recording and to the frontend.
+// The sound card's frames to the recording and to the frontend, once the
+// run is to be heard: not while it runs to its start point.
 class AudioOutputs final : public platform::AudioSink {
  public:
-  AudioOutputs(platform::AudioSink* recorder, platform::AudioSink* device)
-      : recorder_(recorder), device_(device) {}
+  AudioOutputs(platform::AudioSink* recorder, platform::AudioSink* device, bool heard)
+      : recorder_(recorder), device_(device), heard_(heard) {}
+  void setHeard(bool heard) { heard_ = heard; }
   void audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) override {
+    if (!heard_) return;
     if (recorder_) recorder_->audioFrames(samples, channels, frameRateHz);
     if (device_) device_->audioFrames(samples, channels, frameRateHz);
   }
   void audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) override {
+    if (!heard_) return;
     if (recorder_) recorder_->audioFrames16(samples, frameRateHz);
     if (device_) device_->audioFrames16(samples, frameRateHz);
   }
@@ -46,6 +50,7 @@ class AudioOutputs final : public platform::AudioSink {
  private:
   platform::AudioSink* recorder_;
   platform::AudioSink* device_;
+  bool heard_;
 };
 
 // What the run needs before the machine starts, or a message for each thing
@@ -105,12 +110,20 @@ std::string missingPack(platform::Machine& machine) {
 // The program on the machine, its sound to the recording and the frontend;
 // its exit status, and a failure that stopped it before it began.
 int playShow(const Options& options, platform::Machine& machine, Frontend& frontend,
-             Recording& recording, TerminalConsole& console, std::vector<std::string>& errors) {
+             Recording& recording, RunControls& controls, TerminalConsole& console,
+             std::vector<std::string>& errors) {
   if (std::string missing = missingPack(machine); !missing.empty()) {
     errors.push_back(std::move(missing));
     return 1;
   }
-  AudioOutputs sound(recording.sink(), frontend.audioSink());
+  // A run that starts later than the show gets there unseen and unheard;
+  // the recordings begin at the start point.
+  AudioOutputs sound(recording.sink(), frontend.audioSink(), !options.startTick);
+  if (options.startTick) controls.seekTo(*options.startTick);
+  controls.onArrival([&](platform::Machine& arrived) {
+    sound.setHeard(true);
+    recording.startAt(arrived.clock().nowNs());
+  });
   machine.setAudioSink(&sound);
   // --sound answers the sound card question with the keys that match the
   // machine's cards.
@@ -223,7 +236,7 @@ int runShow(const Options& options, const std::string& executablePath, char** en
   TerminalConsole console;
   machine.dos.setConsole(&console);
   frontend->attach(machine, controls, console);
-  const int ended = playShow(options, machine, *frontend, recording, console, errors);
+  const int ended = playShow(options, machine, *frontend, recording, controls, console, errors);
   recording.programEnded();
   frontend->programEnded();
   controls.programEnded(machine);

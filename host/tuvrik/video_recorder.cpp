@@ -173,7 +173,7 @@ bool VideoRecorder::send(const uint8_t* data, size_t size) {
 void VideoRecorder::capture(const platform::Machine& machine) {
   if (pipe_ < 0) return;
   const int64_t now = machine.clock().nowNs();
-  const int64_t due = framesDue(now, framesPerSecond_);
+  const int64_t due = framesDue(now - originNs_, framesPerSecond_);
   if (frames_ >= due) return;
   // Every frame whose time has come shows the screen as it is now: the
   // latest picture at or before that time.

@@ -29,6 +29,9 @@ class VideoRecorder {
   // last one, so the picture keeps time with the sound whatever the pace of
   // the show's main loop.
   void capture(const platform::Machine& machine);
+  // The video's first frame is the screen at machine time `machineNs`: the
+  // start point of a run that starts later than the show.
+  void startAt(int64_t machineNs) { originNs_ = machineNs; }
   // Ends the picture and joins it with the sound at `wavPath` (when it holds
   // any) into the final file; the intermediate files are removed.
   bool finish(const std::string& wavPath, bool hasSound, std::string& error);
@@ -63,6 +66,7 @@ class VideoRecorder {
   int pipe_ = -1;
   int pid_ = -1;
   int64_t frames_ = 0;
+  int64_t originNs_ = 0;
   bool finished_ = false;
   std::vector<uint32_t> pixels_;
   VideoFrame frame_;
