@@ -11,15 +11,32 @@
 
 namespace effects {
 
+namespace {
+
+// The one list of the effects' state: one struct per file.
+auto states() {
+  return std::tie(resourceState, layerState, rotozoomState, textState, paletteState, animationState,
+                  noiseState, gearState);
+}
+
+}  // namespace
+
+struct EffectsSnapshot {
+  decltype(valuesOf(states())) values;
+};
+
 void resetEffectsState() {
-  restart(resourceState);
-  restart(layerState);
-  restart(rotozoomState);
-  restart(textState);
-  restart(paletteState);
-  restart(animationState);
-  restart(noiseState);
-  restart(gearState);
+  std::apply([](auto&... state) { (restart(state), ...); }, states());
+}
+
+std::shared_ptr<const EffectsSnapshot> saveEffectsState() {
+  auto snapshot = std::make_shared<EffectsSnapshot>();
+  snapshot->values = states();
+  return snapshot;
+}
+
+void restoreEffectsState(const EffectsSnapshot& snapshot) {
+  states() = snapshot.values;
 }
 
 }  // namespace effects

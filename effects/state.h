@@ -1,8 +1,10 @@
 #pragma once
 // Every file of the effects keeps its state in one struct whose members hold
-// their values at program start; a fresh run puts them all back here.
+// their values at program start: a fresh run puts them all back, and a jump
+// in the show saves and restores them, all together.
 
 #include <memory>
+#include <tuple>
 #include <type_traits>
 
 namespace effects {
@@ -15,8 +17,17 @@ void restart(State& state) {
   std::construct_at(&state);
 }
 
+// The values of a tuple of references, as a tuple of their own.
+template <class... State>
+std::tuple<State...> valuesOf(std::tuple<State&...>);
+
 // Every effect parameter, buffer, table pointer and piece of effect state
 // back to its value at program start.
 void resetEffectsState();
+
+// A copy of the effects' whole state, on the heap (the layers are large).
+struct EffectsSnapshot;
+std::shared_ptr<const EffectsSnapshot> saveEffectsState();
+void restoreEffectsState(const EffectsSnapshot& snapshot);
 
 }  // namespace effects

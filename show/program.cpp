@@ -1,6 +1,7 @@
 #include "show/program.h"
 
 #include <array>
+#include <tuple>
 
 #include "effects/resources.h"
 #include "effects/rotozoom.h"
@@ -141,16 +142,40 @@ void exitToDos(int status) {
   platform::exitProgram(status);
 }
 
+namespace {
+
+// The one list of the show's own state: one struct per file, each with its
+// start values.
+auto states() {
+  return std::tie(programState, tickTimerState, cueState, scriptState, loaderState, soundSetup);
+}
+
+}  // namespace
+
+struct ShowSnapshot {
+  decltype(effects::valuesOf(states())) values;
+  std::shared_ptr<const effects::EffectsSnapshot> effects;
+  std::shared_ptr<const sound::SoundSnapshot> sound;
+};
+
 void resetShowState() {
-  // Each file of the show keeps its state in one struct of start values.
-  programState = {};
-  tickTimerState = {};
-  cueState = {};
-  scriptState = {};
-  loaderState = {};
-  soundSetup = {};
+  std::apply([](auto&... state) { ((state = {}), ...); }, states());
   effects::resetEffectsState();
   sound::resetSoundState();
+}
+
+std::shared_ptr<const ShowSnapshot> saveShowState() {
+  auto snapshot = std::make_shared<ShowSnapshot>();
+  snapshot->values = states();
+  snapshot->effects = effects::saveEffectsState();
+  snapshot->sound = sound::saveSoundState();
+  return snapshot;
+}
+
+void restoreShowState(const ShowSnapshot& snapshot) {
+  states() = snapshot.values;
+  effects::restoreEffectsState(*snapshot.effects);
+  sound::restoreSoundState(*snapshot.sound);
 }
 
 }  // namespace show

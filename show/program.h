@@ -2,6 +2,7 @@
 // The program's entry, start-up, main loop and shutdown.
 
 #include <cstdint>
+#include <memory>
 
 namespace show {
 
@@ -20,5 +21,13 @@ void fadeOutEffectColours();
 
 // Puts the program's variables back to their values at program start.
 void resetShowState();
+
+// A copy of the whole show's state: the program's, the effects' and the
+// sound output's, every file's struct. With the machine's state saved at
+// the same pass end of the main loop, restoring both there puts the run back
+// where it was: the show's code stands at the same place in its loop.
+struct ShowSnapshot;
+std::shared_ptr<const ShowSnapshot> saveShowState();
+void restoreShowState(const ShowSnapshot& snapshot);
 
 }  // namespace show

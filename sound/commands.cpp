@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "platform/extender.h"
 #include "player/module.h"
@@ -171,12 +172,35 @@ CommandResult PlayerCommand(uint8_t number, const CommandArguments& arguments) {
   return CommandTable[number](arguments);
 }
 
+namespace {
+
+// The one list of the sound output's state: one struct per file, each with
+// its start values.
+auto states() {
+  return std::tie(commandState, mixerState, sbOutputState, gusState);
+}
+
+template <class... State>
+std::tuple<State...> valuesOf(std::tuple<State&...>);
+
+}  // namespace
+
+struct SoundSnapshot {
+  decltype(valuesOf(states())) values;
+};
+
 void resetSoundState() {
-  // Each file of the sound output keeps its state in one struct of start values.
-  commandState = {};
-  mixerState = {};
-  sbOutputState = {};
-  gusState = {};
+  std::apply([](auto&... state) { ((state = {}), ...); }, states());
+}
+
+std::shared_ptr<const SoundSnapshot> saveSoundState() {
+  auto snapshot = std::make_shared<SoundSnapshot>();
+  snapshot->values = states();
+  return snapshot;
+}
+
+void restoreSoundState(const SoundSnapshot& snapshot) {
+  states() = snapshot.values;
 }
 
 }  // namespace sound

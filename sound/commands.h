@@ -3,6 +3,7 @@
 // its output: PlayerCommand with a command number 0..10 and its arguments.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/irq_handler.h"
@@ -73,5 +74,10 @@ extern CommandState commandState;
 
 // Puts the player and the sound output back to their state at program start.
 void resetSoundState();
+// A copy of the player's and the sound output's whole state, for a jump in
+// the show.
+struct SoundSnapshot;
+std::shared_ptr<const SoundSnapshot> saveSoundState();
+void restoreSoundState(const SoundSnapshot& snapshot);
 
 }  // namespace sound
