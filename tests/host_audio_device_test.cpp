@@ -62,6 +62,37 @@ TEST(AudioQueue, FillsUpHoldsWhenDryAndDropsTheOldest) {
   EXPECT_EQ(out, (std::vector<uint8_t>{11, 12, 13}));
 }
 
+TEST(AudioQueue, AFadeEndsTheQueuedSoundAndWhatComesNextFollowsIt) {
+  // 8-bit: the next 3 of 6 frames kept, falling to the middle (0x80) in
+  // quarters; the rest dropped; then the new sound.
+  host::native::AudioQueue q(1, 1, 64);
+  q.push(std::vector<uint8_t>{0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0});
+  q.fadeOut(3);
+  EXPECT_EQ(q.framesQueued(), 3u);
+  q.push(std::vector<uint8_t>{0x10, 0x20});
+  std::vector<uint8_t> out(6);
+  q.pull(out);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0xB0, 0xA0, 0x90, 0x10, 0x20, 0x20}))
+      << "the faded tail, then the new frames, then the last one held";
+  // 16-bit stereo (silence 0): both channels fall toward 0.
+  host::native::AudioQueue wide(4, 1, 64, 0);
+  const auto frame = [](int16_t left, int16_t right) {
+    return std::vector<uint8_t>{static_cast<uint8_t>(left), static_cast<uint8_t>(left >> 8),
+                                static_cast<uint8_t>(right), static_cast<uint8_t>(right >> 8)};
+  };
+  std::vector<uint8_t> frames;
+  for (int i = 0; i < 4; ++i) {
+    const auto f = frame(4000, -4000);
+    frames.insert(frames.end(), f.begin(), f.end());
+  }
+  wide.push(frames);
+  wide.fadeOut(1);
+  std::vector<uint8_t> one(4);
+  wide.pull(one);
+  EXPECT_EQ(one, frame(2000, -2000)) << "one frame kept, at half";
+  EXPECT_EQ(wide.framesQueued(), 0u);
+}
+
 TEST(AudioQueue, TwoThreadsShareOnlyTheQueue) {
   host::native::AudioQueue q(2, 64, 1 << 20);
   std::thread producer([&q] {

@@ -64,6 +64,35 @@ void AudioQueue::push(std::span<const uint8_t> samples) {
   if (queued > limit_) read_ += (queued - prebuffer_) * frameBytes;
 }
 
+void AudioQueue::fadeOut(size_t frames) {
+  std::lock_guard lock(mutex_);
+  const size_t frameBytes = static_cast<size_t>(channels_);
+  const size_t keep = std::min(frames, queuedLocked());
+  bytes_.erase(bytes_.begin() + static_cast<std::ptrdiff_t>(read_ + keep * frameBytes),
+               bytes_.end());
+  const bool wide = silence_ == 0;
+  for (size_t f = 0; f < keep; ++f) {
+    // From full level to silence over the frames kept.
+    const int64_t weight = static_cast<int64_t>(keep - f);
+    uint8_t* frame = bytes_.data() + read_ + f * frameBytes;
+    if (wide) {
+      for (size_t s = 0; s + 1 < frameBytes; s += 2) {
+        const int16_t v = static_cast<int16_t>(frame[s] | frame[s + 1] << 8);
+        const auto faded = static_cast<uint16_t>(v * weight / static_cast<int64_t>(keep + 1));
+        frame[s] = static_cast<uint8_t>(faded);
+        frame[s + 1] = static_cast<uint8_t>(faded >> 8);
+      }
+    } else {
+      for (size_t s = 0; s < frameBytes; ++s) {
+        frame[s] = static_cast<uint8_t>(0x80 + (frame[s] - 0x80) * weight /
+                                                   static_cast<int64_t>(keep + 1));
+      }
+    }
+  }
+  std::fill(last_.begin(), last_.end(), silence_);
+  pulled_.notify_all();
+}
+
 void AudioQueue::pull(std::span<uint8_t> out) {
   std::lock_guard lock(mutex_);
   const size_t frameBytes = static_cast<size_t>(channels_);
@@ -180,6 +209,11 @@ int64_t AudioDevice::queuedNs() const {
 
 void AudioDevice::setPaused(bool paused) {
   if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+void AudioDevice::fadeOutQueued(int64_t fadeNs) {
+  if (!queue_ || rateHz_ == 0) return;
+  queue_->fadeOut(static_cast<size_t>(fadeNs * rateHz_ / 1'000'000'000));
 }
 
 void AudioDevice::audioFrames(std::span<const uint8_t> samples, int channels,

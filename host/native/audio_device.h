@@ -37,6 +37,7 @@ class AudioQueue {
       : channels_(frameBytes),
         prebuffer_(prebufferFrames),
         limit_(limitFrames),
+        silence_(silence),
         last_(static_cast<size_t>(frameBytes), silence) {}
 
   void push(std::span<const uint8_t> samples);
@@ -49,6 +50,12 @@ class AudioQueue {
   bool waitUntilQueuedAtMost(size_t frames, std::chrono::steady_clock::time_point deadline);
   // How often the device found it empty.
   uint32_t underruns() const;
+  // Keeps only the next `frames` frames, fading them out to silence: sound
+  // that is no longer wanted ends in a short fade instead of a click, and
+  // nothing of it plays after; what is pushed next follows the fade.
+  // Samples are 8-bit unsigned, or 16-bit signed when the queue's silence
+  // is 0.
+  void fadeOut(size_t frames);
 
  private:
   size_t queuedLocked() const { return (bytes_.size() - read_) / static_cast<size_t>(channels_); }
@@ -59,6 +66,7 @@ class AudioQueue {
   const int channels_;
   const size_t prebuffer_;
   const size_t limit_;
+  const uint8_t silence_;
   std::vector<uint8_t> bytes_;  // the oldest at read_
   size_t read_ = 0;
   bool filling_ = true;
@@ -100,6 +108,9 @@ class AudioDevice final : public platform::AudioSink, public platform::AudioPace
   bool muted() const { return muted_; }
   // A paused device takes nothing and plays silence.
   void setPaused(bool paused);
+  // The sound queued so far ends with a fade of about `fadeNs`; what comes
+  // after is heard once the queue has filled up again: a jump in the show.
+  void fadeOutQueued(int64_t fadeNs);
 
  private:
   static void callback(void* self, uint8_t* stream, int length);
