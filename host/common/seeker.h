@@ -10,6 +10,13 @@
 
 namespace host::common {
 
+// Where the keys that move through the show take it from `tick`. Forward:
+// the next part's first tick, or none from the last part. Back: the first
+// tick of the part on screen, or of the part before when this one began
+// less than two seconds ago, so that a second press goes on back.
+std::optional<uint32_t> nextPartTick(uint32_t tick);
+uint32_t previousPartTick(uint32_t tick);
+
 class Seeker {
  public:
   // Asks for `tick`; the run gets there at a later pass end.
