@@ -112,15 +112,11 @@ TEST(Options, StartAtAPartByItsNumberOrItsNameOrAtATick) {
   const struct {
     std::vector<std::string> args;
     uint32_t tick;
-  } cases[] = {{{"--start=1"}, 0},
-               {{"--start=14"}, 2067},
-               {{"--start=gear"}, 2067},
-               {{"--start", "GEAR"}, 2067},
+  } cases[] = {{{"--start=1"}, 0},         {{"--start=14"}, 2067},
+               {{"--start=gear"}, 2067},   {{"--start", "GEAR"}, 2067},
                {{"--start=Tunnel"}, 2628},  // the first of two parts of that name
-               {{"--start=17"}, 2909},
-               {{"--start=gear in the noise"}, 5894},
-               {{"--start=33"}, 5894},
-               {{"--start-tick=4000"}, 4000},
+               {{"--start=17"}, 2909},     {{"--start=gear in the noise"}, 5894},
+               {{"--start=33"}, 5894},     {{"--start-tick=4000"}, 4000},
                {{"--start-tick", "0"}, 0}};
   for (const auto& c : cases) {
     const auto r = parseOptions(c.args);
