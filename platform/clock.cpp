@@ -29,6 +29,11 @@ RealtimeClock::RealtimeClock(HostTime* host)
       host_(host ? host : steady_.get()),
       start_(std::chrono::steady_clock::now() - std::chrono::nanoseconds(host_->nowNs())) {}
 
+void RealtimeClock::setNowNs(int64_t timeNs) {
+  nowNs_ = timeNs;
+  resync();
+}
+
 void RealtimeClock::resync() {
   anchorWallNs_ = wallNs();
   anchorMachineNs_ = nowNs_;

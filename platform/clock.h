@@ -19,6 +19,9 @@ class Clock {
   // The machine time that may be reached now without waiting: what an
   // unpaced main loop runs up to.
   virtual int64_t dueNs() const { return nowNs(); }
+  // Puts machine time at `timeNs`, earlier or later than now, without
+  // waiting: what restoring a saved machine state does (Machine::restoreState).
+  virtual void setNowNs(int64_t timeNs) = 0;
 };
 
 // Headless runs: time moves only when the machine says so, so a run is
@@ -29,6 +32,7 @@ class VirtualClock final : public Clock {
   void advanceTo(int64_t timeNs) override {
     if (timeNs > nowNs_) nowNs_ = timeNs;
   }
+  void setNowNs(int64_t timeNs) override { nowNs_ = timeNs; }
 
  private:
   int64_t nowNs_ = 0;
@@ -79,6 +83,14 @@ class RealtimeClock final : public Clock {
   int64_t nowNs() const override { return nowNs_; }
   void advanceTo(int64_t timeNs) override;
   int64_t dueNs() const override;
+
+  // The host's present moment becomes `timeNs` of machine time, as resync
+  // does for the time the machine already has: machine time goes on from
+  // there at the host's pace, neither waiting for the time it had before
+  // nor catching up to it. After a restore the host calls resync() once
+  // more when it lets the machine run again, so that what it did in between
+  // (loading, drawing) is not caught up either.
+  void setNowNs(int64_t timeNs) override;
 
   void setAudioPace(AudioPace* pace) { pace_ = pace; }
   // Takes the present moment as the machine's present: after a pause.

@@ -8,6 +8,7 @@ namespace platform {
 namespace {
 // The page register of each channel: the AT's wiring, not in channel order.
 constexpr std::array<uint16_t, Dma8237::Channels> PagePorts = {0x87, 0x83, 0x81, 0x82};
+static_assert(std::tuple_size_v<decltype(DmaState::channels_)> == Dma8237::Channels);
 }  // namespace
 
 void Dma8237::installPorts(PortBus& bus) {

@@ -13,7 +13,27 @@
 
 namespace platform {
 
-class Dma8237 final : public IoDevice {
+// The channels' registers, the byte flip-flop and the status: all that a
+// program changes in the controller, saved and restored whole
+// (Machine::saveState). A field the controller changes belongs here.
+struct DmaState {
+  struct ChannelRegisters {
+    uint16_t baseAddress = 0;
+    uint16_t baseCount = 0;
+    uint16_t currentAddress = 0;
+    uint16_t currentCount = 0;
+    uint8_t page = 0;
+    uint8_t mode = 0;
+    bool masked = true;  // a reset 8237 has every channel masked
+    bool operator==(const ChannelRegisters&) const = default;
+  };
+  std::array<ChannelRegisters, 4> channels_{};
+  bool flipFlopHigh_ = false;  // the next address/count access is the high byte
+  uint8_t status_ = 0;         // terminal count bits 3..0
+  bool operator==(const DmaState&) const = default;
+};
+
+class Dma8237 final : public IoDevice, private DmaState {
  public:
   static constexpr int Channels = 4;
 
@@ -34,17 +54,12 @@ class Dma8237 final : public IoDevice {
   // The count has passed 0: the status bit, then a reload or the mask.
   void reachTerminalCount(int channel);
 
-  struct ChannelRegisters {
-    uint16_t baseAddress = 0;
-    uint16_t baseCount = 0;
-    uint16_t currentAddress = 0;
-    uint16_t currentCount = 0;
-    uint8_t page = 0;
-    uint8_t mode = 0;
-    bool masked = true;  // a reset 8237 has every channel masked
-  };
+  using DmaState::ChannelRegisters;
   const ChannelRegisters& channel(int c) const { return channels_[c & 3]; }
   uint8_t status() const { return status_; }
+
+  const DmaState& state() const { return *this; }
+  void restoreState(const DmaState& saved) { DmaState::operator=(saved); }
 
   // Set by the machine: the devices that use DMA are brought up to the
   // moment of every register access, so it sees the position of that moment.
@@ -60,9 +75,6 @@ class Dma8237 final : public IoDevice {
   void masterClear();
 
   Memory& memory_;
-  std::array<ChannelRegisters, Channels> channels_{};
-  bool flipFlopHigh_ = false;  // the next address/count access is the high byte
-  uint8_t status_ = 0;         // terminal count bits 3..0
 };
 
 }  // namespace platform

@@ -237,6 +237,11 @@ int64_t Dos::readFile(uint8_t* dest, uint32_t count) {
   return done;
 }
 
+void Dos::restoreState(const DosState& saved) {
+  closeFile();
+  DosState::operator=(saved);
+}
+
 void Dos::setVideoMode(uint8_t mode) {
   vga_.setMode(mode);
   videoModeSet_ = true;

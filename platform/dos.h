@@ -41,7 +41,16 @@ struct FileSystemConfig {
   std::map<std::string, std::string> aliases;
 };
 
-class Dos {
+// What the program's calls change in DOS, except the open file: saved and
+// restored whole (Machine::saveState). A field DOS changes belongs here.
+struct DosState {
+  uint16_t lastError_ = 0;
+  std::vector<std::string> lastSearch_;
+  bool videoModeSet_ = false;
+  bool operator==(const DosState&) const = default;
+};
+
+class Dos : private DosState {
  public:
   Dos(Memory& memory, Vga& vga, FileSystemConfig files);
   ~Dos();
@@ -101,6 +110,14 @@ class Dos {
   // holds only what the console has shown on the host as well.
   bool hasSetVideoMode() const { return videoModeSet_; }
 
+  // The open file is the host's and cannot be saved: restoreState closes
+  // whatever file is open, and a state saved while one was open comes back
+  // without it. States are saved and restored where the program has no
+  // file open.
+  bool fileOpen() const { return file_ != nullptr; }
+  const DosState& state() const { return *this; }
+  void restoreState(const DosState& saved);
+
  private:
   // The console text up to '$' onto the text screen, through the teletype.
   void showOnScreen(const char* text);
@@ -112,10 +129,8 @@ class Dos {
   // Opens `path` if it is a regular file; sets lastError_ when it is not.
   bool openPath(const std::string& path);
 
+  // Not part of DosState: see restoreState.
   std::FILE* file_ = nullptr;
-  uint16_t lastError_ = 0;
-  std::vector<std::string> lastSearch_;
-  bool videoModeSet_ = false;
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/gf1.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/clock.h"
@@ -143,8 +145,23 @@ uint64_t framesToBoundary(const Gf1::Voice& v) {
 
 }  // namespace
 
+static_assert(std::tuple_size_v<decltype(Gf1State::voices_)> == Gf1::VoiceCount);
+
 Gf1::Gf1(Pic& pic, int irq) : pic_(pic), irq_(irq), dram_(DramBytes + 1, 0) {
   mix_.resize(2 * BlockFrames);
+}
+
+PageImage Gf1::saveDram(const PageImage* previous) const {
+  return PageImage::capture(dram_.data(), DramBytes, previous);
+}
+
+void Gf1::restoreDram(const PageImage& saved) {
+  if (saved.length() != DramBytes) {
+    std::fprintf(stderr, "tuvrik: internal error: a DRAM image of %u bytes\n", saved.length());
+    std::abort();
+  }
+  saved.copyTo(dram_.data());
+  dram_[DramBytes] = dram_[0];
 }
 
 void Gf1::installPorts(PortBus& bus, uint16_t base) {

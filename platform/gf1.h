@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/audio_sink.h"
+#include "platform/page_image.h"
 #include "platform/pic.h"
 #include "platform/port_bus.h"
 
@@ -85,7 +86,65 @@ constexpr uint8_t gf1ReadSelect(Gf1Register r) {
   return n <= static_cast<uint8_t>(Gf1Register::IrqSource) ? static_cast<uint8_t>(n | 0x80) : n;
 }
 
-class Gf1 final : public IoDevice {
+// The voices, the registers, the timers and the frame clock: all that a
+// program changes in the GF1 besides its DRAM, saved and restored whole
+// (Machine::saveState). A field the GF1 keeps from one call to the next
+// belongs here.
+struct Gf1State {
+  struct Voice {
+    uint8_t control = 1;        // Voice Control
+    uint8_t volumeControl = 1;  // Volume Control
+    uint16_t frequency = 0;     // Frequency Control
+    // 29-bit positions: byte address << 9 | 9-bit fraction.
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t position = 0;
+    uint16_t volume = 0;  // 12-bit: exponent << 8 | mantissa
+    uint8_t rampRate = 0;
+    uint8_t rampStart = 0;
+    uint8_t rampEnd = 0;
+    uint8_t pan = 7;
+    uint32_t rampFrames = 0;  // frames since the ramp's last step
+    bool waveIrq = false;
+    bool rampIrq = false;
+    bool operator==(const Voice&) const = default;
+  };
+  struct Timer {
+    bool running = false;
+    uint8_t count = 0xFF;
+    int64_t nextNs = 0;
+    bool operator==(const Timer&) const = default;
+  };
+
+  std::array<Voice, 32> voices_{};
+  uint8_t voiceSelect_ = 0;
+  uint8_t registerSelect_ = 0;
+  uint8_t dataLow_ = 0;
+  uint32_t dramAddress_ = 0;
+  uint8_t mixControl_ = 0x03;
+  uint8_t reset_ = 0;         // Reset: held in reset until a driver starts it
+  uint8_t timerControl_ = 0;  // Timer Control
+  uint8_t dmaControl_ = 0;
+  uint8_t samplingControl_ = 0;
+  uint8_t adlibSelect_ = 0;
+  uint8_t adlibStatus_ = 0;
+  uint8_t adlibMasks_ = 0;
+  uint8_t irqStatus_ = 0;
+  bool line_ = false;
+  bool raised_ = false;  // the line rose during the current run
+  std::array<Timer, 2> timers_{};
+  int activeVoices_ = 14;
+
+  // The frame clock: frames counted from frameOriginNs_ at frameRateHz().
+  int64_t frameOriginNs_ = 0;
+  int64_t framesDone_ = 0;
+  int64_t playedNs_ = 0;
+  uint64_t framesTotal_ = 0;
+
+  bool operator==(const Gf1State&) const = default;
+};
+
+class Gf1 final : public IoDevice, private Gf1State {
  public:
   static constexpr uint32_t DramBytes = 1u << 20;
   static constexpr int VoiceCount = 32;
@@ -117,23 +176,7 @@ class Gf1 final : public IoDevice {
   std::function<void()> beforeAccess;
 
   // The voice's state as the registers hold it, for tests and benchmarks.
-  struct Voice {
-    uint8_t control = 1;        // Voice Control
-    uint8_t volumeControl = 1;  // Volume Control
-    uint16_t frequency = 0;     // Frequency Control
-    // 29-bit positions: byte address << 9 | 9-bit fraction.
-    uint32_t start = 0;
-    uint32_t end = 0;
-    uint32_t position = 0;
-    uint16_t volume = 0;  // 12-bit: exponent << 8 | mantissa
-    uint8_t rampRate = 0;
-    uint8_t rampStart = 0;
-    uint8_t rampEnd = 0;
-    uint8_t pan = 7;
-    uint32_t rampFrames = 0;  // frames since the ramp's last step
-    bool waveIrq = false;
-    bool rampIrq = false;
-  };
+  using Gf1State::Voice;
   const Voice& voice(int v) const { return voices_[static_cast<size_t>(v & 31)]; }
   int activeVoices() const { return activeVoices_; }
   uint32_t frameRateHz() const;
@@ -146,12 +189,13 @@ class Gf1 final : public IoDevice {
   // interleaved), as the card's output would carry them.
   void render(int16_t* out, uint32_t frames);
 
+  const Gf1State& state() const { return *this; }
+  void restoreState(const Gf1State& saved) { Gf1State::operator=(saved); }
+  // The DRAM, as pages shared with `previous` where the bytes are the same.
+  PageImage saveDram(const PageImage* previous) const;
+  void restoreDram(const PageImage& saved);
+
  private:
-  struct Timer {
-    bool running = false;
-    uint8_t count = 0xFF;
-    int64_t nextNs = 0;
-  };
   static constexpr std::array<int64_t, 2> TimerUnitNs = {80'000, 320'000};
 
   Gf1Port portOffset(uint16_t port) const {
@@ -177,32 +221,10 @@ class Gf1 final : public IoDevice {
   uint16_t base_ = 0x240;
   AudioSink* sink_ = nullptr;
 
+  // The DRAM is saved apart from Gf1State, as pages (saveDram).
   std::vector<uint8_t> dram_;  // one mirror byte past the end: the last byte's partner
-  std::array<Voice, VoiceCount> voices_{};
-  uint8_t voiceSelect_ = 0;
-  uint8_t registerSelect_ = 0;
-  uint8_t dataLow_ = 0;
-  uint32_t dramAddress_ = 0;
-  uint8_t mixControl_ = 0x03;
-  uint8_t reset_ = 0;         // Reset: held in reset until a driver starts it
-  uint8_t timerControl_ = 0;  // Timer Control
-  uint8_t dmaControl_ = 0;
-  uint8_t samplingControl_ = 0;
-  uint8_t adlibSelect_ = 0;
-  uint8_t adlibStatus_ = 0;
-  uint8_t adlibMasks_ = 0;
-  uint8_t irqStatus_ = 0;
-  bool line_ = false;
-  bool raised_ = false;  // the line rose during the current run
-  std::array<Timer, 2> timers_{};
-  int activeVoices_ = 14;
-
-  // The frame clock: frames counted from frameOriginNs_ at frameRateHz().
-  int64_t frameOriginNs_ = 0;
-  int64_t framesDone_ = 0;
-  int64_t playedNs_ = 0;
-  uint64_t framesTotal_ = 0;
-
+  // Work space, empty or overwritten between runs: the voices' sums and the
+  // frames on their way to the sink.
   std::vector<int32_t> mix_;
   std::vector<int16_t> output_;
 };

@@ -11,7 +11,15 @@
 
 namespace platform {
 
-class Keyboard final : public IoDevice {
+// The byte at port 0x60 and whether it has been read: all that changes in
+// the controller, saved and restored whole (Machine::saveState).
+struct KeyboardState {
+  uint8_t data_ = 0;
+  bool outputFull_ = false;
+  bool operator==(const KeyboardState&) const = default;
+};
+
+class Keyboard final : public IoDevice, private KeyboardState {
  public:
   static constexpr uint8_t EscapeMake = 0x01;
   static constexpr uint8_t EscapeBreak = 0x81;
@@ -29,13 +37,12 @@ class Keyboard final : public IoDevice {
   // A byte has come that the program has not read yet.
   bool outputFull() const { return outputFull_; }
 
+  const KeyboardState& state() const { return *this; }
+  void restoreState(const KeyboardState& saved) { KeyboardState::operator=(saved); }
+
   // Set by the machine: the show polls port 0x60 once per pass of its main
   // loop, which is where machine time moves and the frontend takes its turn.
   std::function<void()> beforeDataRead;
-
- private:
-  uint8_t data_ = 0;
-  bool outputFull_ = false;
 };
 
 }  // namespace platform

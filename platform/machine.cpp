@@ -185,6 +185,99 @@ int Machine::run(void (*entry)()) {
   return 0;
 }
 
+struct MachineState::Data {
+  int64_t clockNs;
+  MachineCoreState core;
+  Memory::State memory;
+  PicState pic;
+  PitState pit;
+  VgaState vga;
+  KeyboardState keyboard;
+  DosState dos;
+  bool fileOpen;
+  DmaState dma;
+  SbMixerState sbMixer;
+  SbDspState sbDsp;
+  Gf1State gf1;
+  PageImage gf1Dram;
+  bool operator==(const Data&) const = default;
+};
+
+MachineState::MachineState() = default;
+MachineState::MachineState(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+MachineState::~MachineState() = default;
+MachineState::MachineState(const MachineState&) = default;
+MachineState::MachineState(MachineState&&) noexcept = default;
+MachineState& MachineState::operator=(const MachineState&) = default;
+MachineState& MachineState::operator=(MachineState&&) noexcept = default;
+
+size_t MachineState::newPages() const {
+  if (!data_) return 0;
+  return data_->memory.conventional.newPages() + data_->memory.extended.newPages() +
+         data_->gf1Dram.newPages();
+}
+
+size_t MachineState::newBytes() const {
+  if (!data_) return 0;
+  const Data& d = *data_;
+  size_t bytes = sizeof(Data) + d.memory.conventional.newBytes() + d.memory.extended.newBytes() +
+                 d.gf1Dram.newBytes() +
+                 d.memory.pools.guards.capacity() * sizeof(d.memory.pools.guards[0]) +
+                 d.sbDsp.readBuffer_.size();
+  for (const std::string& path : d.dos.lastSearch_) bytes += sizeof(path) + path.capacity();
+  return bytes;
+}
+
+bool MachineState::fileWasOpen() const {
+  return data_ && data_->fileOpen;
+}
+
+bool MachineState::operator==(const MachineState& other) const {
+  if (!data_ || !other.data_) return data_ == other.data_;
+  return data_ == other.data_ || *data_ == *other.data_;
+}
+
+MachineState Machine::saveState(const MachineState* previous) const {
+  const MachineState::Data* before = previous ? previous->data_.get() : nullptr;
+  return MachineState(std::make_shared<const MachineState::Data>(MachineState::Data{
+      .clockNs = clock_->nowNs(),
+      .core = coreState(),
+      .memory = memory.saveState(before ? &before->memory : nullptr),
+      .pic = pic.state(),
+      .pit = pit.state(),
+      .vga = vga.state(),
+      .keyboard = keyboard.state(),
+      .dos = dos.state(),
+      .fileOpen = dos.fileOpen(),
+      .dma = dma.state(),
+      .sbMixer = sbMixer.state(),
+      .sbDsp = sbDsp.state(),
+      .gf1 = gf1.state(),
+      .gf1Dram = gf1.saveDram(before ? &before->gf1Dram : nullptr),
+  }));
+}
+
+void Machine::restoreState(const MachineState& state) {
+  if (!state.data_) {
+    std::fprintf(stderr, "tuvrik: internal error: restoring an empty machine state\n");
+    std::abort();
+  }
+  const MachineState::Data& d = *state.data_;
+  clock_->setNowNs(d.clockNs);
+  MachineCoreState::operator=(d.core);
+  memory.restoreState(d.memory);
+  pic.restoreState(d.pic);
+  pit.restoreState(d.pit);
+  vga.restoreState(d.vga);
+  keyboard.restoreState(d.keyboard);
+  dos.restoreState(d.dos);
+  dma.restoreState(d.dma);
+  sbMixer.restoreState(d.sbMixer);
+  sbDsp.restoreState(d.sbDsp);
+  gf1.restoreState(d.gf1);
+  gf1.restoreDram(d.gf1Dram);
+}
+
 Machine& currentMachine() {
   if (!current) {
     std::fprintf(stderr, "tuvrik: internal error: no machine is running\n");

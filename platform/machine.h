@@ -15,6 +15,7 @@
 // interrupt handlers, so neither may run anywhere else. What they play goes
 // to an AudioSink, which hands it on to the frontends.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +57,52 @@ struct MachineConfig {
 
 enum class TimePoint { PassEnd, RetraceWait };
 
+// What a program changes in the machine itself, besides its clock, memory
+// and devices: the processor's interrupt flag, the IRQ vectors, the nesting
+// of interrupt handlers and the main loop's pacing. Saved and restored whole
+// (Machine::saveState); a field the machine changes belongs here.
+struct MachineCoreState {
+  bool interruptsEnabled_ = true;
+  IrqHandler vectors_[16] = {};
+  int64_t lastPassEndNs_ = 0;
+  int64_t passes_ = 0;
+  int deliveryDepth_ = 0;
+  bool operator==(const MachineCoreState&) const = default;
+};
+
+// A saved state of a whole machine (Machine::saveState): a value, cheap to
+// copy, which only a machine reads. States saved one after the other share
+// the pages of memory and DRAM that stayed the same, and a state keeps the
+// pages it shares alive for as long as it lives.
+class MachineState {
+ public:
+  MachineState();
+  ~MachineState();
+  MachineState(const MachineState&);
+  MachineState(MachineState&&) noexcept;
+  MachineState& operator=(const MachineState&);
+  MachineState& operator=(MachineState&&) noexcept;
+
+  // Made by the default constructor: holds no machine, and cannot be restored.
+  bool empty() const { return !data_; }
+  // Pages of memory and DRAM that this state copied for itself rather than
+  // took from the state it was saved against, and the host memory they and
+  // the rest of the state take: what saving it cost.
+  size_t newPages() const;
+  size_t newBytes() const;
+  // Whether the program had a file open when the state was saved; it is
+  // restored without it (see Dos::fileOpen).
+  bool fileWasOpen() const;
+  // The same machine: every device's state, the clock's time, the bytes.
+  bool operator==(const MachineState& other) const;
+
+ private:
+  friend class Machine;
+  struct Data;
+  explicit MachineState(std::shared_ptr<const Data> data);
+  std::shared_ptr<const Data> data_;
+};
+
 // The frontends' turn: presenting the picture, taking input, snapshots.
 class MachineObserver {
  public:
@@ -63,7 +110,7 @@ class MachineObserver {
   virtual void onTimePoint(TimePoint point) = 0;
 };
 
-class Machine {
+class Machine : private MachineCoreState {
  public:
   Machine(const MachineConfig& config, std::unique_ptr<Clock> clock);
   ~Machine();
@@ -104,6 +151,24 @@ class Machine {
   // Runs the program from its entry until it exits; returns the exit status.
   int run(void (*entry)());
 
+  // Everything that a program's run changes in the machine: the clock's
+  // time, memory, every device's registers and inner state (the GF1's DRAM
+  // too) and the machine's own (MachineCoreState). Not in it: what the
+  // machine was built with (the configuration, the clock object, the hooks
+  // between the devices, DOS's console and file system) and the sink and
+  // observer, which stay as they are; nor an open file (Dos::fileOpen).
+  // Pages of memory and DRAM whose bytes are as in `previous` are shared
+  // with it: pass the state saved or restored last, so that a state costs
+  // only the pages that changed since.
+  MachineState saveState(const MachineState* previous = nullptr) const;
+  // Puts the machine back as it was when `state` was saved, in this machine
+  // or one built with the same configuration: from here it runs exactly as
+  // it ran from there. The clock is set to the state's time (Clock::setNowNs);
+  // a realtime host then calls resync() when it lets the machine run again.
+  // Aborts on an empty state.
+  void restoreState(const MachineState& state);
+  const MachineCoreState& coreState() const { return *this; }
+
   // Devices (declaration order is construction order, after the clock and
   // the configuration).
  private:
@@ -128,11 +193,6 @@ class Machine {
   void writeEnvironment();
 
   MachineObserver* observer_ = nullptr;
-  bool interruptsEnabled_ = true;
-  IrqHandler vectors_[16] = {};
-  int64_t lastPassEndNs_ = 0;
-  int64_t passes_ = 0;
-  int deliveryDepth_ = 0;
 };
 
 // The machine the show's code is talking to.

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/page_image.h"
 
 namespace platform {
 
@@ -58,8 +62,31 @@ class Memory {
   // Bump allocation, 16-byte aligned; nullptr when the pool is exhausted.
   uint8_t* allocLow(uint32_t bytes);
   uint8_t* allocHigh(uint32_t bytes);
-  uint32_t lowFree() const { return lowEnd_ - lowNext_; }
-  uint32_t highFree() const { return highEnd_ - highNext_; }
+  uint32_t lowFree() const { return lowEnd_ - pools_.lowNext; }
+  uint32_t highFree() const { return highEnd_ - pools_.highNext; }
+
+  // What allocation changes: the pools' next free addresses, and where the
+  // guards after extended blocks lie (linear first and end addresses).
+  struct Pools {
+    uint32_t lowNext;
+    uint32_t highNext;
+    std::vector<std::pair<uint32_t, uint32_t>> guards;
+    bool operator==(const Pools&) const = default;
+  };
+  // All that a program changes in memory: its bytes, as pages, and the
+  // pools. The bytes are all of conventional memory and extended memory up
+  // to the highest address handed out; above that nothing has been handed
+  // out, and a restore puts zeros back there, as it was at the start.
+  struct State {
+    PageImage conventional;
+    PageImage extended;
+    Pools pools;
+    bool operator==(const State&) const = default;
+  };
+  // Pages with the same bytes as in `previous` are its pages (see PageImage).
+  State saveState(const State* previous) const;
+  // Aborts on a state of a machine with other pools.
+  void restoreState(const State& state);
 
  private:
   [[noreturn]] static void outsideMachine(const char* what, uint64_t address);
@@ -68,12 +95,19 @@ class Memory {
   struct Free {
     void operator()(uint8_t* bytes) const;
   };
+  // The extended memory that saveState keeps: up to the page that holds the
+  // highest address handed out.
+  uint32_t extendedInUse() const;
+  // AddressSanitizer is told that the guards may be touched, or not.
+  void poisonGuards(bool poisoned) const;
+
   uint32_t size_;
   // Zeroed by calloc, which maps a large block's pages lazily: the machine
   // costs the host only the memory the program touches, whatever its pools.
   std::unique_ptr<uint8_t, Free> bytes_;
-  uint32_t lowNext_, lowEnd_, highNext_, highEnd_;
+  uint32_t lowEnd_, highEnd_;
   uint32_t blockGuardBytes_;
+  Pools pools_;
 };
 
 }  // namespace platform

@@ -9,7 +9,17 @@
 
 namespace platform {
 
-class Pic final : public IoDevice {
+// The controllers' registers: all that a program changes in them, saved and
+// restored whole (Machine::saveState). A field the controllers change
+// belongs here.
+struct PicState {
+  uint8_t imr_[2] = {0xB8, 0x8D};  // as a PC leaves them: timer, keyboard, cascade, ... enabled
+  uint8_t irr_[2] = {0, 0};
+  uint8_t isr_[2] = {0, 0};
+  bool operator==(const PicState&) const = default;
+};
+
+class Pic final : public IoDevice, private PicState {
  public:
   void installPorts(PortBus& bus);
   uint8_t read8(uint16_t port) override;
@@ -26,14 +36,13 @@ class Pic final : public IoDevice {
   uint8_t inService(int controller) const;
   uint8_t requests(int controller) const;
 
+  const PicState& state() const { return *this; }
+  void restoreState(const PicState& saved) { PicState::operator=(saved); }
+
  private:
   static constexpr int Master = 0;
   static constexpr int Slave = 1;
   int blockingPriority() const;  // the priority rank at and below which requests wait
-
-  uint8_t imr_[2] = {0xB8, 0x8D};  // as a PC leaves them: timer, keyboard, cascade, ... enabled
-  uint8_t irr_[2] = {0, 0};
-  uint8_t isr_[2] = {0, 0};
 };
 
 }  // namespace platform

@@ -9,7 +9,24 @@
 
 namespace platform {
 
-class Pit final : public IoDevice {
+// Channel 0's registers and counting: all that a program changes in the
+// timer, saved and restored whole (Machine::saveState). A field the timer
+// changes belongs here.
+struct PitState {
+  uint16_t reload_ = 0;  // the BIOS leaves the divisor at 65536: 18.2 Hz
+  uint8_t accessMode_ = 3;
+  uint8_t mode_ = 3;
+  bool writeHigh_ = false;  // next write of 0x40 is the high byte
+  bool readHigh_ = false;
+  uint16_t pendingLow_ = 0;
+  bool latched_ = false;
+  uint16_t latch_ = 0;
+  int64_t startNs_ = 0;  // when the current divisor began counting
+  int64_t edges_ = 0;    // IRQ edges already delivered since then
+  bool operator==(const PitState&) const = default;
+};
+
+class Pit final : public IoDevice, private PitState {
  public:
   static constexpr int64_t InputHz = 1'193'182;
 
@@ -27,20 +44,13 @@ class Pit final : public IoDevice {
   // The live count, as a read of port 0x40 would see it at `timeNs`.
   uint16_t counterAt(int64_t timeNs) const;
 
+  const PitState& state() const { return *this; }
+  void restoreState(const PitState& saved) { PitState::operator=(saved); }
+
  private:
   void startCounting();
 
   const Clock& clock_;
-  uint16_t reload_ = 0;  // the BIOS leaves the divisor at 65536: 18.2 Hz
-  uint8_t accessMode_ = 3;
-  uint8_t mode_ = 3;
-  bool writeHigh_ = false;  // next write of 0x40 is the high byte
-  bool readHigh_ = false;
-  uint16_t pendingLow_ = 0;
-  bool latched_ = false;
-  uint16_t latch_ = 0;
-  int64_t startNs_ = 0;  // when the current divisor began counting
-  int64_t edges_ = 0;    // IRQ edges already delivered since then
 };
 
 }  // namespace platform

@@ -64,7 +64,55 @@ enum class DspCommand : uint8_t {
   IrqRequest = 0xF2,
 };
 
-class SbDsp final : public IoDevice {
+// The command protocol, the transfer, the byte clock and the output's
+// format: all that a program changes in the DSP, saved and restored whole
+// (Machine::saveState). A field the DSP keeps from one call to the next
+// belongs here.
+struct SbDspState {
+  enum class Transfer { None, Dma, Silence };
+
+  // The command being received: its byte and the parameters so far.
+  bool inReset_ = false;
+  int pendingCommand_ = -1;
+  std::array<uint8_t, 2> params_{};
+  int paramsHave_ = 0;
+  std::deque<uint8_t> readBuffer_;
+  uint8_t lastRead_ = 0xFF;
+
+  bool speakerOn_ = false;
+  bool highSpeed_ = false;
+  bool irqAsserted_ = false;
+  uint8_t timeConstant_ = 0;
+  // One block-length register, loaded by Set Block Size and by the length
+  // bytes of the single-cycle commands; the auto-init and high-speed commands use it.
+  uint32_t blockLength_ = 0x800;
+  Transfer transfer_ = Transfer::None;
+  bool autoInit_ = false;
+  bool leaveAutoInit_ = false;
+  bool paused_ = false;
+  uint32_t blockDone_ = 0;
+  uint8_t dacLevel_ = 0x80;
+
+  // The byte clock: periods counted from clockOriginNs_ at periodNs_ each;
+  // it runs once a time constant is set.
+  int64_t periodNs_ = 0;
+  int64_t clockOriginNs_ = 0;
+  int64_t periodsDone_ = 0;
+  int64_t playedNs_ = 0;
+
+  bool stereo_ = false;
+  bool nextIsRight_ = false;
+  uint8_t pendingLeft_ = 0x80;
+  int outputChannels_ = 1;
+  uint32_t outputRateHz_ = 0;
+  // The period and channels that outputRateHz_ was last worked out for.
+  int64_t ratePeriodNs_ = 0;
+  int rateChannels_ = 0;
+
+  bool operator==(const SbDspState&) const = default;
+};
+
+class SbDsp final : public IoDevice, private SbDspState {
  public:
   static constexpr uint8_t ResetAnswer = 0xAA;
   static constexpr uint8_t VersionMajor = 3;
@@ -105,9 +153,10 @@ class SbDsp final : public IoDevice {
   uint32_t blockLength() const { return blockLength_; }
   uint32_t blockBytesDone() const { return blockDone_; }
 
- private:
-  enum class Transfer { None, Dma, Silence };
+  const SbDspState& state() const { return *this; }
+  void restoreState(const SbDspState& saved) { SbDspState::operator=(saved); }
 
+ private:
   void reset();
   void command(DspCommand cmd, const uint8_t* params);
   void startTransfer(Transfer kind, bool autoInit);
@@ -128,45 +177,10 @@ class SbDsp final : public IoDevice {
   int dmaChannel_;
   AudioSink* sink_ = nullptr;
 
-  // The command being received: its byte and the parameters so far.
-  bool inReset_ = false;
-  int pendingCommand_ = -1;
-  std::array<uint8_t, 2> params_{};
-  int paramsHave_ = 0;
-  std::deque<uint8_t> readBuffer_;
-  uint8_t lastRead_ = 0xFF;
-
-  bool speakerOn_ = false;
-  bool highSpeed_ = false;
-  bool irqAsserted_ = false;
-  uint8_t timeConstant_ = 0;
-  // One block-length register, loaded by Set Block Size and by the length
-  // bytes of the single-cycle commands; the auto-init and high-speed commands use it.
-  uint32_t blockLength_ = 0x800;
-  Transfer transfer_ = Transfer::None;
-  bool autoInit_ = false;
-  bool leaveAutoInit_ = false;
-  bool paused_ = false;
-  uint32_t blockDone_ = 0;
-  uint8_t dacLevel_ = 0x80;
-
-  // The byte clock: periods counted from clockOriginNs_ at periodNs_ each;
-  // it runs once a time constant is set.
-  int64_t periodNs_ = 0;
-  int64_t clockOriginNs_ = 0;
-  int64_t periodsDone_ = 0;
-  int64_t playedNs_ = 0;
-
-  bool stereo_ = false;
-  bool nextIsRight_ = false;
-  uint8_t pendingLeft_ = 0x80;
+  // Work space, empty between runs: the bytes on their way to the sink and
+  // playDmaRun's bytes.
   std::vector<uint8_t> output_;
-  std::vector<uint8_t> run_;  // playDmaRun's bytes
-  int outputChannels_ = 1;
-  uint32_t outputRateHz_ = 0;
-  // The period and channels that outputRateHz_ was last worked out for.
-  int64_t ratePeriodNs_ = 0;
-  int rateChannels_ = 0;
+  std::vector<uint8_t> run_;
 };
 
 }  // namespace platform

@@ -33,7 +33,15 @@ enum class MixerRegister : uint8_t {
   LineVolume = 0x2E,
 };
 
-class SbMixer final : public IoDevice {
+// The registers and the index: all that a program changes in the mixer,
+// saved and restored whole (Machine::saveState).
+struct SbMixerState {
+  std::array<uint8_t, 256> regs_{};
+  uint8_t index_ = 0;
+  bool operator==(const SbMixerState&) const = default;
+};
+
+class SbMixer final : public IoDevice, private SbMixerState {
  public:
   // Output Control's stereo bit.
   static constexpr uint8_t OutputStereo = 0x02;
@@ -47,6 +55,11 @@ class SbMixer final : public IoDevice {
   uint8_t reg(MixerRegister r) const { return reg(static_cast<uint8_t>(r)); }
   bool stereo() const { return (reg(MixerRegister::OutputControl) & OutputStereo) != 0; }
 
+  const SbMixerState& state() const { return *this; }
+  // The DSP's stereo setting is part of the DSP's own state, so a restore
+  // tells it nothing.
+  void restoreState(const SbMixerState& saved) { SbMixerState::operator=(saved); }
+
   // Set by the machine: the card is brought up to the moment of each access,
   // and hears of every write of output control (stereo bit, and the restart
   // of its left/right alternation).
@@ -56,9 +69,6 @@ class SbMixer final : public IoDevice {
  private:
   void reset();
   uint8_t& at(MixerRegister r) { return regs_[static_cast<uint8_t>(r)]; }
-
-  std::array<uint8_t, 256> regs_{};
-  uint8_t index_ = 0;
 };
 
 }  // namespace platform

@@ -15,7 +15,22 @@ namespace platform {
 
 class Clock;
 
-class Vga final : public IoDevice {
+// The mode, the DAC with its indices, the cursor and the retrace poll: all
+// that a program changes in the VGA besides its memory, saved and restored
+// whole (Machine::saveState). A field the VGA changes belongs here.
+struct VgaState {
+  uint8_t mode_ = 3;
+  std::array<std::array<uint8_t, 3>, 256> dac_{};
+  uint8_t pixelMask_ = 0xFF;
+  uint8_t readIndex_ = 0, readComponent_ = 0;
+  uint8_t writeIndex_ = 0, writeComponent_ = 0;
+  uint8_t dacState_ = 0;
+  uint8_t lastStatus_ = 0xFF;  // what the last read of input status returned
+  uint16_t cursorLocation_ = 0;
+  bool operator==(const VgaState&) const = default;
+};
+
+class Vga final : public IoDevice, private VgaState {
  public:
   static constexpr int Width = 320;
   static constexpr int Height = 200;
@@ -108,17 +123,12 @@ class Vga final : public IoDevice {
   uint8_t* videoMemory() { return memory_.at(MemoryLayout::VideoMemory); }
   const uint8_t* textMemory() const { return memory_.at(MemoryLayout::TextMemory); }
 
+  const VgaState& state() const { return *this; }
+  void restoreState(const VgaState& saved) { VgaState::operator=(saved); }
+
  private:
   Memory& memory_;
   const Clock& clock_;
-  uint8_t mode_ = 3;
-  std::array<std::array<uint8_t, 3>, 256> dac_{};
-  uint8_t pixelMask_ = 0xFF;
-  uint8_t readIndex_ = 0, readComponent_ = 0;
-  uint8_t writeIndex_ = 0, writeComponent_ = 0;
-  uint8_t dacState_ = 0;
-  uint8_t lastStatus_ = 0xFF;  // what the last read of input status returned
-  uint16_t cursorLocation_ = 0;
 };
 
 }  // namespace platform

@@ -7,11 +7,13 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/audio_sink.h"
+#include "platform/machine.h"
 #include "show/program.h"
 #include "show/tick_timer.h"
 #include "test_machine.h"
@@ -49,6 +51,9 @@ struct SoundCapture final : platform::AudioSink {
 struct ShowRun {
   int status = -1;
   std::vector<uint64_t> screens;  // video memory and the DAC, hashed, at every pass end
+  std::vector<size_t> soundAt;    // the sound's length at every pass end
+  // For a run with jumps: which pass of the uninterrupted run each pass is.
+  std::vector<size_t> passOf;
   std::vector<uint8_t> sound;
   std::vector<uint64_t> soundFormat;
   std::string console;
@@ -56,13 +61,28 @@ struct ShowRun {
   uint32_t ticks = 0;
 };
 
+// At the first pass end at or after `tick`: save the machine and the show
+// into a slot, or put back what a slot holds.
+struct Jump {
+  uint32_t tick;
+  enum { Save, Restore } action;
+  int slot;
+};
+
 // One whole run of the program on a fresh machine, as every frontend starts it.
-ShowRun runShow(const std::string& keys) {
+ShowRun runShow(const std::string& keys, std::vector<Jump> jumps = {}) {
   TestMachine t(showFiles());
   SoundCapture sound;
   t.machine.setAudioSink(&sound);
   t.console.keys = keys;
   ShowRun run;
+  struct Slot {
+    platform::MachineState machine;
+    std::shared_ptr<const show::ShowSnapshot> show;
+    size_t pass = 0;
+  };
+  std::array<Slot, 4> slots;
+  size_t pass = 0;
   t.observer.onPass = [&] {
     platform::Vga& vga = t.machine.vga;
     std::array<uint8_t, 256 * 3 + 8> dac{};
@@ -70,6 +90,20 @@ ShowRun runShow(const std::string& keys) {
     dac[256 * 3] = vga.pixelMask();
     dac[256 * 3 + 1] = vga.mode();
     run.screens.push_back(hashWords(dac, hashWords({vga.videoMemory(), 64000})));
+    run.soundAt.push_back(sound.bytes.size());
+    run.passOf.push_back(pass++);
+    if (jumps.empty() || show::tickTimerState.tickCounter < jumps.front().tick) return;
+    Slot& slot = slots[static_cast<size_t>(jumps.front().slot)];
+    if (jumps.front().action == Jump::Save) {
+      slot.machine = t.machine.saveState();
+      slot.show = show::saveShowState();
+      slot.pass = pass;
+    } else {
+      t.machine.restoreState(slot.machine);
+      show::restoreShowState(*slot.show);
+      pass = slot.pass;
+    }
+    jumps.erase(jumps.begin());
   };
   run.status = t.machine.run(show::programEntry);
   t.machine.setAudioSink(nullptr);
@@ -112,6 +146,46 @@ TEST_P(ShowRerun, SecondRunInTheSameProcessIsTheFirstAgain) {
     EXPECT_EQ(second.soundFormat, first.soundFormat);
     EXPECT_EQ(second.console, first.console);
     EXPECT_EQ(second.textMemory, first.textMemory) << "the text screen with the digits";
+  }
+}
+
+// Saved states put back at later pass ends, back and forward: from each
+// restore on, the run is the uninterrupted one from where the state was
+// saved, picture for picture and sample for sample, to the same end.
+TEST_P(ShowRerun, RestoredStatesGoOnAsTheUninterruptedRun) {
+  const Card c = GetParam();
+  const ShowRun whole = runShow(c.keys);
+  ASSERT_EQ(whole.status, 0) << whole.console;
+  const ShowRun jumped = runShow(c.keys, {{1500, Jump::Save, 0},
+                                          {3000, Jump::Save, 1},
+                                          {3500, Jump::Restore, 0},  // back to 1500
+                                          {1800, Jump::Restore, 1},  // on to 3000
+                                          {5000, Jump::Save, 2},
+                                          {5100, Jump::Restore, 2}});  // to where it stands
+  EXPECT_EQ(jumped.status, whole.status);
+  EXPECT_EQ(jumped.console, whole.console);
+  EXPECT_EQ(jumped.textMemory, whole.textMemory);
+  ASSERT_EQ(jumped.passOf.back(), whole.screens.size() - 1) << "the same last pass";
+  ASSERT_GT(jumped.screens.size(), whole.screens.size() + 500) << "the jumps happened";
+
+  // The sound the jumped run should have made: the stretches of the whole
+  // run's sound between the passes it jumped from and to.
+  std::vector<uint8_t> expected;
+  size_t from = 0;
+  for (size_t i = 0; i < jumped.screens.size(); ++i) {
+    const size_t p = jumped.passOf[i];
+    ASSERT_EQ(jumped.screens[i], whole.screens[p]) << "pass " << i << " as pass " << p;
+    if (i + 1 < jumped.screens.size() && jumped.passOf[i + 1] != p + 1) {
+      expected.insert(expected.end(), whole.sound.begin() + static_cast<ptrdiff_t>(from),
+                      whole.sound.begin() + static_cast<ptrdiff_t>(whole.soundAt[p]));
+      from = whole.soundAt[jumped.passOf[i + 1] - 1];
+    }
+  }
+  expected.insert(expected.end(), whole.sound.begin() + static_cast<ptrdiff_t>(from),
+                  whole.sound.end());
+  ASSERT_EQ(jumped.sound.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(jumped.sound[i], expected[i]) << "sound byte " << i;
   }
 }
 
