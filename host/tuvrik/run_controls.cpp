@@ -18,15 +18,28 @@ namespace host::tuvrik {
 RunControls::RunControls(std::vector<SnapshotRequest> snapshots, std::optional<uint32_t> escapeAt)
     : pending_(std::move(snapshots)), escapeAt_(escapeAt) {}
 
-void RunControls::frameShown(platform::Machine& machine) {
-  const uint32_t tick = show::showStatus().tick;
-  if (seeker_.seeking()) {
-    if (!seeker_.passEnded(tick)) {
-      timePassed(machine);
-      return;
-    }
-    if (arrived_) arrived_(machine);
+void RunControls::seekTo(uint32_t tick) {
+  const bool departing = !seeker_.seeking();
+  seeker_.seekTo(tick);
+  if (!departing) return;
+  for (const SeekListener& listener : listeners_) {
+    if (listener.departed) listener.departed();
   }
+}
+
+void RunControls::frameShown(platform::Machine& machine) {
+  // The seeker may put the machine back to a kept state here.
+  const bool arrived = seeker_.passEnded(machine);
+  if (seeker_.seeking()) {
+    timePassed(machine);
+    return;
+  }
+  if (arrived) {
+    for (const SeekListener& listener : listeners_) {
+      if (listener.arrived) listener.arrived(machine);
+    }
+  }
+  const uint32_t tick = show::showStatus().tick;
   timePassed(machine);
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->tick > tick) {

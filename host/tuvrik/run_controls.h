@@ -35,11 +35,19 @@ class RunControls {
 
   // Moves the run to `tick` (the command line's start, a key): until it
   // gets there the run is unseen and unheard, and nothing is recorded.
-  void seekTo(uint32_t tick) { seeker_.seekTo(tick); }
+  void seekTo(uint32_t tick);
   bool seeking() const { return seeker_.seeking(); }
-  // Called at the pass end that reaches the target, with the machine as it
-  // stands there: the recordings and the frontend go on from it.
-  void onArrival(std::function<void(platform::Machine&)> arrived) { arrived_ = std::move(arrived); }
+  std::optional<uint32_t> seekTarget() const { return seeker_.target(); }
+  // Keeps the state at the start of every part played, so that a seek
+  // back, or on to a part seen before, starts from there.
+  void keepPartStates() { seeker_.keepPartStates(); }
+  // What the frontend and the outputs do when a seek begins, and at the
+  // pass end that reaches its target, with the machine as it stands there.
+  struct SeekListener {
+    std::function<void()> departed;
+    std::function<void(platform::Machine&)> arrived;
+  };
+  void addSeekListener(SeekListener listener) { listeners_.push_back(std::move(listener)); }
 
   // Snapshots that could not be written, one message each.
   const std::vector<std::string>& errors() const { return errors_; }
@@ -55,7 +63,7 @@ class RunControls {
   std::vector<std::string> errors_;
   VideoRecorder* video_ = nullptr;
   common::Seeker seeker_;
-  std::function<void(platform::Machine&)> arrived_;
+  std::vector<SeekListener> listeners_;
 };
 
 // The screen as shown, as 0xFFRRGGBB pixels of the picture's own size: mode

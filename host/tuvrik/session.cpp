@@ -33,8 +33,8 @@ namespace {
 // run is to be heard: not while it runs to its start point.
 class AudioOutputs final : public platform::AudioSink {
  public:
-  AudioOutputs(platform::AudioSink* recorder, platform::AudioSink* device, bool heard)
-      : recorder_(recorder), device_(device), heard_(heard) {}
+  AudioOutputs(platform::AudioSink* recorder, platform::AudioSink* device)
+      : recorder_(recorder), device_(device) {}
   void setHeard(bool heard) { heard_ = heard; }
   void audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) override {
     if (!heard_) return;
@@ -50,7 +50,7 @@ class AudioOutputs final : public platform::AudioSink {
  private:
   platform::AudioSink* recorder_;
   platform::AudioSink* device_;
-  bool heard_;
+  bool heard_ = true;
 };
 
 // What the run needs before the machine starts, or a message for each thing
@@ -118,12 +118,17 @@ int playShow(const Options& options, platform::Machine& machine, Frontend& front
   }
   // A run that starts later than the show gets there unseen and unheard;
   // the recordings begin at the start point.
-  AudioOutputs sound(recording.sink(), frontend.audioSink(), !options.startTick);
+  AudioOutputs sound(recording.sink(), frontend.audioSink());
+  bool recordingStarted = !options.startTick;
+  controls.addSeekListener({[&] { sound.setHeard(false); },
+                            [&](platform::Machine& arrived) {
+                              sound.setHeard(true);
+                              // The recordings begin at the first arrival;
+                              // nothing seeks while they record.
+                              if (!recordingStarted) recording.startAt(arrived.clock().nowNs());
+                              recordingStarted = true;
+                            }});
   if (options.startTick) controls.seekTo(*options.startTick);
-  controls.onArrival([&](platform::Machine& arrived) {
-    sound.setHeard(true);
-    recording.startAt(arrived.clock().nowNs());
-  });
   machine.setAudioSink(&sound);
   // --sound answers the sound card question with the keys that match the
   // machine's cards.
