@@ -39,7 +39,13 @@ void RealtimeClock::resync() {
   anchorMachineNs_ = nowNs_;
 }
 
+void RealtimeClock::setRunAhead(bool runAhead) {
+  runAhead_ = runAhead;
+  if (!runAhead) resync();
+}
+
 int64_t RealtimeClock::dueNs() const {
+  if (runAhead_) return nowNs_ + RunAheadStepNs;
   if (pace_ && pace_->pacing()) {
     return nowNs_ + std::max<int64_t>(0, pace_->leadNs() - pace_->queuedNs());
   }
@@ -48,6 +54,10 @@ int64_t RealtimeClock::dueNs() const {
 
 void RealtimeClock::advanceTo(int64_t timeNs) {
   if (timeNs <= nowNs_) return;
+  if (runAhead_) {
+    nowNs_ = timeNs;
+    return;
+  }
   const int64_t deadline = wallDeadline(timeNs);
   if (pace_ && pace_->pacing()) {
     // The sound card has played up to timeNs already: wait for the device

@@ -95,6 +95,13 @@ class RealtimeClock final : public Clock {
   void setAudioPace(AudioPace* pace) { pace_ = pace; }
   // Takes the present moment as the machine's present: after a pause.
   void resync();
+  // Running ahead, machine time goes on without waiting for the host or the
+  // sound: what a seek through the show does. Turned off, the present moment
+  // becomes the machine's present (resync).
+  void setRunAhead(bool runAhead);
+  bool runningAhead() const { return runAhead_; }
+  // How far an unpaced main loop runs per pass while running ahead: a frame.
+  static constexpr int64_t RunAheadStepNs = 1'000'000'000 / 70;
 
  private:
   int64_t wallNs() const { return host_->nowNs(); }
@@ -109,6 +116,7 @@ class RealtimeClock final : public Clock {
   int64_t anchorWallNs_ = 0;
   int64_t anchorMachineNs_ = 0;
   AudioPace* pace_ = nullptr;
+  bool runAhead_ = false;
 };
 
 // 128-bit intermediate products: a long show times a MHz clock overflows 64 bits.

@@ -71,4 +71,26 @@ TEST(RealtimeClock, WhileSoundPlaysTheAudioDeviceSetsThePace) {
   EXPECT_EQ(host.sleeps, (std::vector<int64_t>{10'000'000}));
 }
 
+TEST(RealtimeClock, RunningAheadNeitherWaitsNorCatchesUpAfterwards) {
+  testing_support::FakeHostTime host;
+  RealtimeClock clock(&host);
+  FakeAudioPace pace;
+  clock.setAudioPace(&pace);
+  clock.setRunAhead(true);
+  clock.advanceTo(3'000'000'000);
+  EXPECT_EQ(pace.waits, 0) << "a seek waits for neither the sound";
+  EXPECT_TRUE(host.sleeps.empty()) << "nor the host";
+  EXPECT_EQ(clock.dueNs(), 3'000'000'000 + RealtimeClock::RunAheadStepNs);
+  // A restore puts machine time back; the run goes on from the host's
+  // present moment, at its pace.
+  host.now = 500'000'000;
+  clock.setNowNs(1'000'000'000);
+  EXPECT_EQ(clock.nowNs(), 1'000'000'000);
+  host.now = 700'000'000;
+  clock.setRunAhead(false);
+  pace.active = false;
+  clock.advanceTo(1'010'000'000);
+  EXPECT_EQ(host.sleeps, (std::vector<int64_t>{710'000'000}));
+}
+
 }  // namespace

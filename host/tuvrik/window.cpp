@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "data/cue_timeline.h"
+#include "host/common/seeker.h"
 #include "host/native/audio_device.h"
 #include "host/native/interrupt_signals.h"
 #include "host/tuvrik/png_writer.h"
@@ -18,8 +20,12 @@
 #include "platform/extender.h"
 #include "platform/vga.h"
 #include "show/status.h"
+#include "show/tick_timer.h"
 
 namespace host::tuvrik {
+
+using common::nextPartTick;
+using common::previousPartTick;
 
 namespace {
 
@@ -35,6 +41,8 @@ constexpr size_t PendingScanCodes = 16;
 // moment for the digits, long enough to read a failure's message.
 constexpr uint32_t FinalScreenMs = 3000;
 constexpr uint32_t FailureScreenMs = 10'000;
+// The sound heard before a jump ends with a fade this long.
+constexpr int64_t JumpFadeNs = 30'000'000;
 
 int64_t hostNowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -192,6 +200,8 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const Options& options, std
   }
   std::unique_ptr<WindowFrontend> frontend(new WindowFrontend());
   frontend->keepAspect_ = options.keepAspect;
+  // A recording is the show from its start point on: nothing jumps in it.
+  frontend->canJump_ = options.recordPath.empty();
   frontend->invisible_ = invisible;
   const int baseHeight = options.keepAspect ? 240 : ScreenHeight;
   int scale = options.scale;
@@ -252,6 +262,58 @@ void WindowFrontend::attach(platform::Machine& machine, RunControls& controls,
   if (clock_) clock_->setAudioPace(audio_.get());
   machine.setObserver(this);
   console.setIdleHook([this] { return pollConsoleKey(); });
+  if (canJump_) controls.keepPartStates();
+  controls.addSeekListener(
+      {[this] { seekDeparted(); }, [this](platform::Machine&) { seekArrived(); }});
+}
+
+void WindowFrontend::seekDeparted() {
+  // The old sound fades out in the queue; the machine runs to the target
+  // as fast as it goes, and nothing of the way there is shown or heard.
+  if (audio_) audio_->fadeOutQueued(JumpFadeNs);
+  if (clock_) clock_->setRunAhead(true);
+  delayed_.clear();
+  titleDirty_ = true;
+}
+
+void WindowFrontend::seekArrived() {
+  if (clock_) clock_->setRunAhead(false);
+  delayed_.clear();
+  // The picture of the target, at once; paused, it is what the window
+  // shows until the show goes on.
+  lastPresentNs_ = hostNowNs() - refreshNs_;
+  titleDirty_ = true;
+  if (paused_) {
+    updateTitle();
+    present(false);
+  }
+}
+
+bool WindowFrontend::jumpAllowed() const {
+  // In the show's main loop: not while the question is asked or the show
+  // loads, nor once it ends or the window has been closed.
+  return canJump_ && machine_ && !consoleWaiting_ && !closed_ && machine_->vga.mode() == 0x13 &&
+         show::showStatus().tick < show::ShowLengthTicks &&
+         machine_->keyboard.data() != platform::Keyboard::EscapeMake;
+}
+
+void WindowFrontend::jump(Jump where) {
+  if (!jumpAllowed()) return;
+  // From where the run is going: keys pressed in a row go on from there.
+  const uint32_t from = controls_->seekTarget().value_or(show::showStatus().tick);
+  std::optional<uint32_t> target;
+  switch (where) {
+    case Jump::Next:
+      target = nextPartTick(from);
+      break;
+    case Jump::Back:
+      target = previousPartTick(from);
+      break;
+    case Jump::Start:
+      target = 0;
+      break;
+  }
+  if (target) controls_->seekTo(*target);
 }
 
 platform::AudioSink* WindowFrontend::audioSink() {
@@ -274,12 +336,13 @@ void WindowFrontend::onTimePoint(platform::TimePoint point) {
     pumpEvents();
   }
   deliverScanCodes();
-  if (paused_) waitWhilePaused();
+  if (paused_ && !controls_->seeking()) waitWhilePaused();
   if (point == platform::TimePoint::PassEnd) {
     controls_->frameShown(*machine_);
   } else {
     controls_->timePassed(*machine_);
   }
+  if (controls_->seeking()) return;
   if (now - lastPresentNs_ >= refreshNs_) {
     lastPresentNs_ = now;
     updateTitle();
@@ -346,6 +409,12 @@ bool WindowFrontend::frontendKey(const SDL_KeyboardEvent& key) {
     if (down && audio_) audio_->setVolume(audio_->volume() + VolumeStep);
   } else if (code == SDL_SCANCODE_KP_MINUS || code == SDL_SCANCODE_MINUS) {
     if (down && audio_) audio_->setVolume(audio_->volume() - VolumeStep);
+  } else if (code == SDL_SCANCODE_PAGEDOWN || code == SDL_SCANCODE_RIGHT) {
+    if (down) jump(Jump::Next);
+  } else if (code == SDL_SCANCODE_PAGEUP || code == SDL_SCANCODE_LEFT) {
+    if (down) jump(Jump::Back);
+  } else if (code == SDL_SCANCODE_HOME) {
+    if (fresh) jump(Jump::Start);
   } else {
     return false;
   }
@@ -410,20 +479,32 @@ void WindowFrontend::setPaused(bool paused) {
 }
 
 void WindowFrontend::waitWhilePaused() {
-  // Machine time stands still in here; the window stays alive.
-  while (paused_ && !closed_ && !native::interruptSignal()) {
+  // Machine time stands still in here; the window stays alive. A jump
+  // leaves it paused: the run goes to the target, shows it and waits again.
+  while (paused_ && !closed_ && !native::interruptSignal() && !controls_->seeking()) {
     pumpEvents();
     present(true);
     SDL_Delay(10);
   }
-  if (paused_) setPaused(false);
+  if (paused_ && !controls_->seeking()) setPaused(false);
   // The host's time that passed is not the machine's.
   if (clock_) clock_->resync();
 }
 
 void WindowFrontend::updateTitle() {
   std::string title = "Tuvrik";
-  if (machine_->vga.mode() == 0x13) title += std::string(" - ") + show::showStatus().partName;
+  if (machine_->vga.mode() == 0x13) {
+    // The part on screen, or the one the run is on its way to.
+    const show::ShowStatus status = show::showStatus();
+    const int part = controls_->seeking() ? show::partAt(*controls_->seekTarget()) : status.part;
+    if (part >= 0) {
+      title += " - " + std::to_string(part + 1) + "/" + std::to_string(data::CueRuns.size()) + " " +
+               data::CueRuns[static_cast<size_t>(part)].name;
+    } else {
+      title += std::string(" - ") + status.partName;
+    }
+  }
+  if (controls_->seeking()) title += " - seeking";
   if (paused_) title += " - paused";
   if (audio_ && audio_->muted()) {
     title += " - muted";

@@ -68,6 +68,13 @@ class WindowFrontend final : public Frontend {
   void waitWhilePaused();
   void updateTitle();
   void saveScreenshot();
+  // Moving through the show's parts: the keys ask, the seek's two ends
+  // switch the sound, the clock and the pictures over.
+  enum class Jump { Next, Back, Start };
+  void jump(Jump where);
+  bool jumpAllowed() const;
+  void seekDeparted();
+  void seekArrived();
 
   platform::Machine* machine_ = nullptr;
   RunControls* controls_ = nullptr;
@@ -84,6 +91,7 @@ class WindowFrontend final : public Frontend {
   bool invisible_ = false;
   bool closed_ = false;
   bool paused_ = false;
+  bool canJump_ = true;
   bool consoleWaiting_ = false;
   std::deque<int> consoleKeys_;
   bool titleDirty_ = true;

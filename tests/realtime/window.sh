@@ -40,7 +40,7 @@ for _ in $(seq 100); do
   xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -q "title" && break
   sleep 0.1
 done
-xprop -id "$id" _NET_WM_NAME | grep -q "Tuvrik - title" || fail "the show did not start"
+xprop -id "$id" _NET_WM_NAME | grep -q "Tuvrik - 1/33 title" || fail "the show did not start"
 sleep 1
 
 title_has() {  # waits for the window's title to hold $1
