@@ -82,7 +82,11 @@ bool Seeker::passEnded(platform::Machine& machine) {
       }
     }
   }
-  if (target_) {
+  // The first pass end at or after the target is where the run gets there,
+  // even when its tick is past the target's (a pass that took more than a
+  // tick): going back from it would only come to this same pass end again.
+  const bool justReached = target_ && lastTick_ && *lastTick_ < *target_ && tick >= *target_;
+  if (target_ && !justReached) {
     if (const Kept* start = startFor(*target_, tick)) {
       machine.restoreState(start->machine);
       show::restoreShowState(*start->show);
