@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/web/web_session.h"
+#include "show/status.h"
 #include "show/tick_timer.h"
 
 namespace {
@@ -72,11 +73,20 @@ class FakePage final : public host::web::Page {
     pageMs += msPerCall;
     return pageMs;
   }
-  void present(std::span<const uint8_t> rgba) override {
+  double wallMs() override { return nowMs(); }
+  void present(std::span<const uint8_t> rgba, uint32_t tick) override {
     ++presents;
     lastScreen.assign(rgba.begin(), rgba.end());
+    lastTick = tick;
+  }
+  // As the page's worklet counts them, frames dropped count as played.
+  void dropQueuedSound() override {
+    ++drops;
+    dropped = true;
+    framesPlayed = framesGiven;
   }
   void playAudio(std::span<const float> samples, uint32_t rateHz) override {
+    dropped = false;
     framesGiven += static_cast<double>(samples.size() / 2);
     audioRateHz = rateHz;
   }
@@ -88,7 +98,8 @@ class FakePage final : public host::web::Page {
     pageMs += turnMs;
     if (!audioRateHz || audioHeld) return;
     const double wanted = framesPlayed + turnMs / 1000 * audioRateHz;
-    if (wanted > framesGiven && framesPlayed > 0) ++underruns;
+    // After a drop the worklet waits for the new sound: no underrun.
+    if (wanted > framesGiven && framesPlayed > 0 && !dropped) ++underruns;
     framesPlayed = std::min(wanted, framesGiven);
     maxQueued = std::max(maxQueued, (framesGiven - framesPlayed) / audioRateHz * 1000);
   }
@@ -106,7 +117,10 @@ class FakePage final : public host::web::Page {
   double maxQueued = 0;
   int presents = 0;
   int turns = 0;
+  int drops = 0;
+  bool dropped = false;
   std::vector<uint8_t> lastScreen;
+  uint32_t lastTick = 0;
   std::function<void(FakePage&)> onTurn;
 };
 
@@ -328,6 +342,97 @@ TEST(PagePacing, SoundThatStopsComingNoLongerPacesTheMachine) {
   const double machineMoved = static_cast<double>(machine.clock().nowNs()) / 1e6 - machineBefore;
   EXPECT_NEAR(machineMoved, pageMoved, 150 + 1000.0 / 60)
       << "the page's clock paces the machine, not the budget alone";
+}
+
+TEST(PageSeek, AJumpIsUnseenAndUnheardAndArrivesAtTheFirstPassOfItsTarget) {
+  // Jumps in one run with sound, each asked for at a turn: on to a part not
+  // played yet (flight and gear, whose first pass ends a tick past its first
+  // tick), on again, back to a part's kept start, to a tick inside a part,
+  // and one while paused, which shows the arrival and stays paused.
+  struct Jump {
+    int turn;
+    uint32_t to;
+    bool paused;
+  };
+  const Jump jumps[] = {
+      {20, 3190, false},  {80, 5894, false}, {140, 2067, false},
+      {200, 3000, false}, {260, 1505, true},
+  };
+  constexpr int ResumeTurns = 20, EscapeTurn = 360;
+  struct Seen {
+    bool departed = false;
+    bool arrived = false;
+    int presents = 0;
+    double framesGiven = 0;
+    bool shownOnTheWay = false;
+    bool heardOnTheWay = false;
+    int turnsOnTheWay = 0;
+    uint32_t arrivalTick = 0;
+    std::vector<uint8_t> arrivalScreen;
+    int64_t passesAfterArrival = -1;
+  };
+  std::vector<Seen> seen(std::size(jumps));
+  FakePage page;
+  page.msPerCall = 0.02;  // the machine's work takes time: turns on the way
+  host::web::PageShow show("sb", TUVRIK_PACK_DIR, page);
+  EXPECT_FALSE(show.seekTo(100)) << "no jump before the show's main loop runs";
+  bool refusedAfterTheEnd = false;
+  EXPECT_EQ(playUntilTurn(show, page, EscapeTurn,
+                          [&](FakePage& p) {
+                            for (size_t i = 0; i < std::size(jumps); ++i) {
+                              const Jump& jump = jumps[i];
+                              Seen& s = seen[i];
+                              if (p.turns == jump.turn) {
+                                if (jump.paused) {
+                                  show.setPaused(true);
+                                  p.audioHeld = true;
+                                }
+                                s.presents = p.presents;
+                                s.framesGiven = p.framesGiven;
+                                s.departed = show.seekTo(jump.to);
+                              } else if (s.departed && !s.arrived && show.frontend().seeking()) {
+                                ++s.turnsOnTheWay;
+                                s.shownOnTheWay = s.shownOnTheWay || p.presents != s.presents;
+                              } else if (s.departed && !s.arrived) {
+                                s.arrived = true;
+                                s.presents = p.presents - s.presents;
+                                s.heardOnTheWay = p.framesGiven != s.framesGiven;
+                                s.arrivalTick = p.lastTick;
+                                s.arrivalScreen = p.lastScreen;
+                                s.passesAfterArrival = show.frontend().passesShown();
+                              } else if (jump.paused && p.turns == jump.turn + ResumeTurns) {
+                                s.passesAfterArrival =
+                                    show.frontend().passesShown() - s.passesAfterArrival;
+                                show.setPaused(false);
+                                p.audioHeld = false;
+                              }
+                            }
+                            // Well into the fade that follows the main loop.
+                            if (p.turns == EscapeTurn + 10) refusedAfterTheEnd = !show.seekTo(100);
+                          }),
+            0);
+  for (size_t i = 0; i < std::size(jumps); ++i) {
+    const Jump& jump = jumps[i];
+    const Seen& s = seen[i];
+    SCOPED_TRACE("the jump to tick " + std::to_string(jump.to));
+    ASSERT_TRUE(s.departed && s.arrived);
+    EXPECT_FALSE(s.shownOnTheWay) << "no picture on the way";
+    EXPECT_FALSE(s.heardOnTheWay) << "no sound from the way, then or at the arrival";
+    EXPECT_EQ(s.presents, 1) << "the arrival is presented at once";
+    EXPECT_EQ(s.arrivalScreen, host::web::renderAtTick(jump.to, TUVRIK_PACK_DIR))
+        << "the screen of the first pass at or after the target";
+    EXPECT_GE(s.arrivalTick, jump.to);
+    EXPECT_EQ(show::partAt(s.arrivalTick), show::partAt(jump.to));
+    if (jump.paused) {
+      EXPECT_EQ(s.passesAfterArrival, 0) << "and stays paused";
+    }
+  }
+  EXPECT_GT(seen[0].turnsOnTheWay, 0) << "the page has its turns on a long way";
+  EXPECT_EQ(page.drops, static_cast<int>(std::size(jumps))) << "the queued sound ends at each jump";
+  EXPECT_EQ(page.underruns, 0) << "and the new sound comes before the worklet runs dry";
+  EXPECT_EQ(page.framesGiven, static_cast<double>(show.audio().framesMade()))
+      << "every frame heard reaches the worklet";
+  EXPECT_TRUE(refusedAfterTheEnd) << "no jump once the main loop has ended";
 }
 
 TEST(PageShow, EscapeEndsTheShowAndLeavesTheDigitsOnTheTextScreen) {

@@ -1,8 +1,8 @@
 // The page around the show: the sound question as a form, the canvas, the
-// audio worklet, the keys (the show's own, and pause, mute and volume), full
-// screen, and the text screen at the end. The show itself runs in the module
-// (tuvrik.js), which calls the `page` object below for its clock, its
-// pictures, its sound and its turns.
+// audio worklet, the keys (the show's own, and pause, mute, volume and the
+// jumps between parts), the chapter bar, full screen, and the text screen at
+// the end. The show itself runs in the module (tuvrik.js), which calls the
+// `page` object below for its clock, its pictures, its sound and its turns.
 'use strict';
 
 (() => {
@@ -24,6 +24,13 @@
   // The pictures that wait for their sound, at most: a quarter of a megabyte
   // each, and several times what the usual lead holds.
   const MaxQueuedPictures = 100;
+  // At a jump, the sound queued ends with a fade this long (the worklet has
+  // the same).
+  const FlushFadeSeconds = 0.03;
+  // The chapter bar goes after this long without the pointer moving.
+  const ChapterBarRestMs = 2000;
+  // A jump that takes longer than this says so.
+  const SeekingNoticeMs = 250;
 
   const params = new URLSearchParams(location.search);
   const stage = document.getElementById('stage');
@@ -75,12 +82,14 @@
   //   ?lead=MS            the sound's lead (see Lead);
   //   ?headless&tick=N    no form: the screen at tick N (0 to LastTick) of a
   //                       silent run, drawn at once;
-  //   ?no-aspect          square pixels (16:10) instead of 4:3.
+  //   ?no-aspect          square pixels (16:10) instead of 4:3;
+  //   ?start=PART         the show starts at a part, by its number or its
+  //                       name (the module knows them: see startPart).
   // A value the page cannot take is said on the page: it goes on with the
   // nearest value it can take or as if the parameter were not there, except
   // for a tick, which it does not draw in another's place.
   const address = (() => {
-    const known = ['lead', 'headless', 'tick', 'no-aspect'];
+    const known = ['lead', 'headless', 'tick', 'no-aspect', 'start'];
     const problems = [];  // what keeps the page from going on
     // A value as the address gave it, cut short when long.
     const shown = (value) => (value.length > 24 ? `${value.slice(0, 24)}...` : value);
@@ -145,7 +154,12 @@
         tick = Number(tickText);
       }
     }
-    return {leadMs, headless, tick, squarePixels, problems};
+    const start = params.get('start');
+    if (start !== null && headless) {
+      say(`The address has ?start=${shown(start)}, which a headless page does not read (it draws ` +
+          'the screen at ?tick); the page draws that.');
+    }
+    return {leadMs, headless, tick, squarePixels, start: headless ? null : start, shown, problems};
   })();
 
   // Set-1 scan codes of the keys, by KeyboardEvent.code; 0xE0 in the high
@@ -177,6 +191,11 @@
   const LouderKeys = new Set(['Equal', 'NumpadAdd']);
   const SofterKeys = new Set(['Minus', 'NumpadSubtract']);
   const VolumeStep = 10;
+  // The jumps between parts: on to the next, back to this part's start (or
+  // the one before, within two seconds of it), and to the show's start.
+  const NextPartKeys = new Set(['PageDown', 'ArrowRight']);
+  const BackPartKeys = new Set(['PageUp', 'ArrowLeft']);
+  const StartKey = 'Home';
 
   // The page's clock: milliseconds that stand still while anything holds it
   // (the tab is hidden, the show is paused).
@@ -202,7 +221,7 @@
   // chunks through the port and heard through a gain for mute and volume.
   // The context is suspended while anything holds it (the tab is hidden, the
   // show is paused): the worklet and the context's time stand still with the
-  // show, and go on in step with it.
+  // show, and go on in step with it. A jump in the show flushes the worklet.
   const audio = {
     context: null,
     node: null,
@@ -216,8 +235,9 @@
     failed: false,
     rateHz: 0,
     posted: 0,
-    waiting: [],  // chunks made before the worklet was ready
-    report: {played: 0, received: 0, underruns: 0, time: 0},
+    flushes: 0,
+    waiting: [],  // chunks and flushes from before the worklet was ready
+    report: {played: 0, received: 0, underruns: 0, flushes: 0, time: 0},
 
     start(rateHz) {
       this.rateHz = rateHz;
@@ -230,10 +250,13 @@
       this.context.audioWorklet.addModule('audio_worklet.js').then(() => {
         this.node = new AudioWorkletNode(this.context, 'tuvrik-card',
                                          {numberOfInputs: 0, outputChannelCount: [2]});
-        this.node.port.onmessage = (event) => { this.report = event.data; };
+        // A word from before the last flush is out of date.
+        this.node.port.onmessage = (event) => {
+          if (event.data.flushes >= this.flushes) this.report = event.data;
+        };
         this.gain = new GainNode(this.context, {gain: this.level});
         this.node.connect(this.gain).connect(this.context.destination);
-        for (const chunk of this.waiting) this.node.port.postMessage(chunk, [chunk.buffer]);
+        for (const message of this.waiting) this.post(message);
         this.waiting = [];
         if (this.holds.size === 0) this.context.resume();
       }, (error) => this.fail(error));
@@ -255,11 +278,31 @@
       if (this.failed) return;
       const chunk = new Float32Array(samples);  // out of the module's memory
       this.posted += chunk.length / 2;
-      if (this.node) {
-        this.node.port.postMessage(chunk, [chunk.buffer]);
+      this.post(chunk);
+    },
+    post(message) {
+      if (!this.node) {
+        this.waiting.push(message);
+      } else if (message instanceof Float32Array) {
+        this.node.port.postMessage(message, [message.buffer]);
       } else {
-        this.waiting.push(chunk);
+        this.node.port.postMessage(message);
       }
+    },
+    // A jump: the worklet ends what it has queued with a short fade and
+    // drops the rest, which counts as played. Until it says so, the page
+    // takes it that the fade is all it has left.
+    flush() {
+      if (this.failed) return;
+      ++this.flushes;
+      this.post({flush: this.flushes});
+      if (!this.context) return;
+      const now = this.context.currentTime;
+      const since = Math.max(0, now - this.report.time) * this.rateHz;
+      const fadeFrames = Math.round(this.rateHz * FlushFadeSeconds);
+      const played = Math.max(Math.min(this.report.played + since, this.report.received),
+                              this.posted - fadeFrames);
+      this.report = {...this.report, played, received: this.posted, flushes: this.flushes, time: now};
     },
     running() {
       return this.node !== null && this.context.state === 'running';
@@ -329,6 +372,7 @@
     canvas.height = Math.max(1, Math.round(cssHeight * ratio));
     scaled.width = Width * Math.max(1, Math.floor(canvas.width / Width));
     scaled.height = Height * Math.max(1, Math.floor(canvas.height / Height));
+    chapters.place(canvas.getBoundingClientRect());
     draw();
   }
 
@@ -340,10 +384,14 @@
     context.drawImage(scaled, 0, 0, canvas.width, canvas.height);
   }
 
-  function show(rgba) {
+  // The tick of the picture on the screen: where the keys' jumps go from.
+  let shownTick = 0;
+
+  function show(rgba, tick = shownTick) {
     image.data.set(rgba);
     screenContext.putImageData(image, 0, 0);
     draw();
+    shownTick = tick;
     ++stats.framesDrawn;
     if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now() - stats.clickMs;
   }
@@ -351,9 +399,9 @@
   // Pictures wait until the sound made with them is heard, so that the two
   // stay together (the worklet holds a lead of sound).
   const pictures = {
-    queue: [],  // {rgba, soundFrames}
+    queue: [],  // {rgba, tick, soundFrames}
     spare: [],
-    add(rgba) {
+    add(rgba, tick) {
       // With more pictures waiting than the queue has room for (a long lead
       // on a display that gives many turns a second), the newest takes the
       // place of the one before it: those due first stay, and the screen
@@ -361,7 +409,7 @@
       if (this.queue.length >= MaxQueuedPictures) this.spare.push(this.queue.pop().rgba);
       const copy = this.spare.pop() || new Uint8ClampedArray(rgba.length);
       copy.set(rgba);
-      this.queue.push({rgba: copy, soundFrames: audio.posted});
+      this.queue.push({rgba: copy, tick, soundFrames: audio.posted});
       if (!audio.running() && !audio.resuming) this.showDue(Infinity);
     },
     showDue(heardFrames) {
@@ -371,15 +419,24 @@
         due = this.queue.shift();
       }
       if (!due) return;
-      show(due.rgba);
+      show(due.rgba, due.tick);
       this.spare.push(due.rgba);
     },
     flush() {
       this.showDue(Infinity);
     },
+    // A jump: the pictures of the sound dropped are not shown.
+    drop() {
+      for (const picture of this.queue) this.spare.push(picture.rgba);
+      this.queue = [];
+    },
   };
 
-  const stats = {clickMs: 0, firstFrameMs: null, framesDrawn: 0, presents: 0, turns: 0};
+  // Where ?start has the show start.
+  let startTick = 0;
+
+  const stats = {clickMs: 0, firstFrameMs: null, framesDrawn: 0, presents: 0, turns: 0,
+                 jumpMs: null};
   let module = null;
   let playing = false;
 
@@ -387,19 +444,45 @@
     return new Promise((resolve) => requestAnimationFrame(resolve));
   }
 
+  // The page's next task: on the way to a jump's target the module has no
+  // picture to wait for, only the page's events to let through, and waiting
+  // for an animation frame at each turn made a long jump a quarter slower.
+  const tasks = new MessageChannel();
+  const taskResolvers = [];
+  tasks.port1.onmessage = () => taskResolvers.shift()();
+  function nextTask() {
+    return new Promise((resolve) => {
+      taskResolvers.push(resolve);
+      tasks.port2.postMessage(null);
+    });
+  }
+
   // What the module calls.
   const page = {
     nowMs: () => clock.now(),
-    present(rgba) {
+    wallMs: () => performance.now(),
+    present(rgba, tick) {
       ++stats.presents;
-      pictures.add(rgba);
+      // Nothing is presented on the way to a jump's target: this is the
+      // arrival, and the keys go on from its tick while its picture waits
+      // for the worklet's fade.
+      if (jump.target !== null) {
+        jump.arrived();
+        shownTick = tick;
+      }
+      pictures.add(rgba, tick);
     },
     playAudio: (samples, rateHz) => audio.play(samples, rateHz),
+    dropQueuedSound() {
+      audio.flush();
+      pictures.drop();
+    },
     audioFramesPlayed: () => audio.played(),
     async nextTurn() {
       ++stats.turns;
-      await nextFrame();
+      await (jump.target !== null ? nextTask() : nextFrame());
       if (audio.running()) pictures.showDue(audio.heard());
+      chapters.update();
     },
   };
 
@@ -435,10 +518,12 @@
     canvas.hidden = false;
     layout();
     setState('playing');
+    // A start other than the show's is a jump from its start.
+    if (startTick > 0) jump.began(startTick);
     // Runs up to the show's first turn right here, in the click, where the
     // browser lets the sound start.
-    const exit = await module.ccall('tuvrikPlay', 'number', ['string', 'number'],
-                                    [sound, address.leadMs], {async: true});
+    const exit = await module.ccall('tuvrikPlay', 'number', ['string', 'number', 'number'],
+                                    [sound, address.leadMs, startTick], {async: true});
     audio.end();
     await drainSound();
     pictures.flush();
@@ -457,6 +542,7 @@
   }
 
   function finish(exit) {
+    chapters.hide();
     canvas.hidden = true;
     ending.hidden = false;
     textScreen.innerHTML = module.UTF8ToString(module._tuvrikTextScreen());
@@ -512,6 +598,189 @@
     showControls();
   }
 
+  // Jumps in the show: the chapter bar's clicks, the keys and ?start. The
+  // module gets to the target unseen and unheard, and presents the picture
+  // there at once; the page says it is seeking when that takes a while.
+  const seekingNotice = document.createElement('div');
+  seekingNotice.id = 'seeking';
+  seekingNotice.setAttribute('role', 'status');
+  seekingNotice.textContent = 'Seeking\u2026';
+  seekingNotice.hidden = true;
+  document.body.append(seekingNotice);
+
+  const jump = {
+    target: null,  // the tick of the jump under way
+    startedMs: 0,
+    timer: 0,
+    began(tick) {
+      if (this.target === null) {
+        this.startedMs = performance.now();
+        this.timer = setTimeout(() => { seekingNotice.hidden = false; }, SeekingNoticeMs);
+      }
+      this.target = tick;
+      chapters.update();
+    },
+    arrived() {
+      stats.jumpMs = performance.now() - this.startedMs;
+      this.target = null;
+      clearTimeout(this.timer);
+      seekingNotice.hidden = true;
+    },
+  };
+
+  function jumpTo(tick) {
+    if (playing && module._tuvrikSeek(tick)) jump.began(tick);
+  }
+
+  // `step` 1: the next part; -1: back, as the module's keys go.
+  function jumpByPart(step) {
+    if (!playing) return;
+    const tick = module._tuvrikSeekPart(step, shownTick);
+    if (tick >= 0) jump.began(tick);
+  }
+
+  // The chapter bar: the show's parts in a line over the bottom of the
+  // picture, each as long as it plays, filled as far as the show has got.
+  // Under the pointer a part shows its number and name, and a click on it
+  // jumps to its start (a part is a chapter: a click anywhere in it goes to
+  // its start). It shows while the pointer moves over the show and goes
+  // after a moment of rest, as a video player's controls do; it stays while
+  // the pointer rests on it.
+  const chapterStyle = document.createElement('style');
+  chapterStyle.textContent = `
+    #chapters {
+      position: fixed;
+      box-sizing: border-box;
+      /* Clear of the full screen button in the corner. */
+      padding: 32px 64px 18px 16px;
+      background: linear-gradient(transparent, rgba(0, 0, 0, 0.6));
+      opacity: 0;
+      visibility: hidden;
+      /* It fades out, and is there to point at as soon as it shows. */
+      transition: opacity 0.2s, visibility 0s 0.2s;
+      user-select: none;
+    }
+    #chapters.visible { opacity: 1; visibility: visible; transition: opacity 0.2s; }
+    #chapters .parts { display: flex; gap: 2px; height: 18px; cursor: pointer; }
+    #chapters .part { flex: 1 1 0; min-width: 2px; display: flex; align-items: center; }
+    #chapters .track {
+      width: 100%;
+      height: 4px;
+      background: rgba(255, 255, 255, 0.3);
+      transition: height 0.1s;
+    }
+    #chapters .part:hover .track { height: 8px; background: rgba(255, 255, 255, 0.5); }
+    #chapters .fill { width: 0; height: 100%; background: #ffaa00; }
+    #chapters .tip {
+      position: absolute;
+      bottom: 42px;
+      transform: translateX(-50%);
+      padding: 0.15em 0.6em;
+      font-size: 14px;
+      color: #ddd;
+      white-space: nowrap;
+      background: rgba(20, 20, 20, 0.85);
+      border: 1px solid #444;
+      pointer-events: none;
+    }
+    #seeking {
+      position: fixed;
+      left: 50%;
+      top: 50%;
+      transform: translate(-50%, -50%);
+      padding: 0.3em 1em;
+      color: #ccc;
+      background: rgba(20, 20, 20, 0.8);
+      border: 1px solid #444;
+      pointer-events: none;
+    }`;
+  document.head.append(chapterStyle);
+
+  const chapters = {
+    parts: [],  // {number, name, firstTick, lastTick}, as the module has them
+    bar: document.createElement('div'),
+    tip: document.createElement('div'),
+    fills: [],
+    timer: 0,
+    build(parts) {
+      this.parts = parts;
+      this.bar.id = 'chapters';
+      this.tip.className = 'tip';
+      this.tip.hidden = true;
+      const line = document.createElement('div');
+      line.className = 'parts';
+      for (const part of parts) {
+        const element = document.createElement('div');
+        element.className = 'part';
+        element.style.flexGrow = String(part.lastTick + 1 - part.firstTick);
+        element.setAttribute('aria-label', this.label(part));
+        const track = document.createElement('div');
+        track.className = 'track';
+        const fill = document.createElement('div');
+        fill.className = 'fill';
+        track.append(fill);
+        element.append(track);
+        element.addEventListener('pointerenter', () => this.point(part, element));
+        element.addEventListener('pointerleave', () => { this.tip.hidden = true; });
+        element.addEventListener('click', () => jumpTo(part.firstTick));
+        line.append(element);
+        this.fills.push(fill);
+      }
+      this.bar.append(this.tip, line);
+      document.body.append(this.bar);
+    },
+    label(part) {
+      return `${part.number}/${this.parts.length} ${part.name}`;
+    },
+    // The part's label over it, kept within the bar.
+    point(part, element) {
+      this.tip.textContent = this.label(part);
+      this.tip.hidden = false;
+      const bar = this.bar.getBoundingClientRect();
+      const box = element.getBoundingClientRect();
+      const half = this.tip.offsetWidth / 2;
+      const centre = box.left + box.width / 2 - bar.left;
+      this.tip.style.left = `${Math.min(bar.width - half, Math.max(half, centre))}px`;
+    },
+    // Over the bottom of the picture, as wide as it.
+    place(box) {
+      this.bar.style.left = `${box.left}px`;
+      this.bar.style.width = `${box.width}px`;
+      this.bar.style.bottom = `${Math.max(0, window.innerHeight - box.bottom)}px`;
+    },
+    shown() {
+      return this.bar.classList.contains('visible');
+    },
+    reveal() {
+      if (!playing || this.parts.length === 0) return;
+      this.bar.classList.add('visible');
+      this.update();
+      clearTimeout(this.timer);
+      this.timer = setTimeout(() => this.rest(), ChapterBarRestMs);
+    },
+    rest() {
+      if (this.bar.matches(':hover')) {
+        this.timer = setTimeout(() => this.rest(), ChapterBarRestMs);
+      } else {
+        this.hide();
+      }
+    },
+    hide() {
+      clearTimeout(this.timer);
+      this.bar.classList.remove('visible');
+      this.tip.hidden = true;
+    },
+    // Filled up to the picture on the screen, or to a jump's target.
+    update() {
+      if (!this.shown()) return;
+      const tick = jump.target !== null ? jump.target : shownTick;
+      this.parts.forEach((part, i) => {
+        const done = (tick - part.firstTick) / (part.lastTick + 1 - part.firstTick);
+        this.fills[i].style.width = `${100 * Math.min(1, Math.max(0, done))}%`;
+      });
+    },
+  };
+
   // The page's own keys; true when the key was one of them.
   function controlKey(event, down) {
     if (event.ctrlKey || event.altKey || event.metaKey) return false;
@@ -523,6 +792,16 @@
       if (down) setSound(controls.muted, controls.volume + VolumeStep);
     } else if (SofterKeys.has(event.code)) {
       if (down) setSound(controls.muted, controls.volume - VolumeStep);
+    } else if (NextPartKeys.has(event.code) || BackPartKeys.has(event.code)) {
+      if (down) {
+        jumpByPart(NextPartKeys.has(event.code) ? 1 : -1);
+        chapters.reveal();
+      }
+    } else if (event.code === StartKey) {
+      if (down) {
+        jumpTo(0);
+        chapters.reveal();
+      }
     } else {
       return false;
     }
@@ -575,9 +854,26 @@
 
   let idleTimer = 0;
   function onPointer() {
+    chapters.reveal();
     fullscreenButton.classList.add('visible');
     clearTimeout(idleTimer);
     idleTimer = setTimeout(() => fullscreenButton.classList.remove('visible'), 2500);
+  }
+
+  // ?start=PART: the first tick of the part it names (its number or its name,
+  // as the module reads them); without one, or for a name of none, 0, the
+  // show's start.
+  function startPart() {
+    const value = address.start;
+    if (value === null) return 0;
+    const index = module.ccall('tuvrikPartNamed', 'number', ['string'], [value]);
+    if (index >= 0) return chapters.parts[index].firstTick;
+    const names = [...new Set(chapters.parts.map((part) => part.name))].join(', ');
+    const problem = value === '' ? 'The address has ?start without a part'
+                                 : `No part named ${address.shown(value)}`;
+    say(`${problem}; ?start takes a part's number, 1 to ${chapters.parts.length}, or its name: ` +
+        `${names}. The show plays from its start.`);
+    return 0;
   }
 
   // The screen at a tick of a headless, silent run, as RGBA bytes; null when
@@ -597,9 +893,12 @@
     screenPixels: () => screenContext.getImageData(0, 0, Width, Height).data,
     profile: (sound) => JSON.parse(module.UTF8ToString(module.ccall(
         'tuvrikProfile', 'number', ['string'], [sound]))),
+    parts: () => chapters.parts,
     stats: () => ({
       ...JSON.parse(module.UTF8ToString(module._tuvrikStats())),
       ...stats,
+      shownTick,
+      seekingNotice: !seekingNotice.hidden,
       controls: {
         ...controls,
         // What the output is multiplied by: the gain node's, once there is one.
@@ -636,6 +935,7 @@
     }
     module.FS.mkdir(ContentDirectory);
     for (const file of files) module.FS.writeFile(`${ContentDirectory}/${file.name}`, file.bytes);
+    chapters.build(JSON.parse(module.UTF8ToString(module._tuvrikParts())));
     if (address.headless) {
       const rgba = renderAtTick(address.tick);
       if (!rgba) {
@@ -649,6 +949,8 @@
       setState('rendered');
       return;
     }
+    // A part that ?start does not name is said above the form.
+    startTick = startPart();
     status.textContent = '';
     for (const button of question.querySelectorAll('button')) button.disabled = false;
     setState('question');

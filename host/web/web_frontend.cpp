@@ -1,6 +1,8 @@
 #include "host/web/web_frontend.h"
 
 #include "platform/vga.h"
+#include "show/status.h"
+#include "show/tick_timer.h"
 
 namespace host::web {
 
@@ -18,7 +20,7 @@ void PageAudio::start(uint32_t rateHz) {
 }
 
 void PageAudio::audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) {
-  if (frameRateHz == 0 || channels < 1 || channels > 2) return;
+  if (!heard_ || frameRateHz == 0 || channels < 1 || channels > 2) return;
   start(frameRateHz);
   if (!bytes_) bytes_.emplace(2, rateHz_);
   convertedBytes_.clear();
@@ -30,7 +32,7 @@ void PageAudio::audioFrames(std::span<const uint8_t> samples, int channels, uint
 }
 
 void PageAudio::audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) {
-  if (frameRateHz == 0) return;
+  if (!heard_ || frameRateHz == 0) return;
   start(frameRateHz);
   if (!words_) words_.emplace(rateHz_);
   convertedWords_.clear();
@@ -48,31 +50,56 @@ WebFrontend::WebFrontend(platform::Machine& machine, Page& page, PageAudio& audi
       audio_(audio),
       limits_(limits),
       pixels_(ScreenPixels),
-      rgba_(4 * ScreenPixels) {}
+      rgba_(4 * ScreenPixels) {
+  seeker_.keepPartStates();
+}
 
 void WebFrontend::onTimePoint(platform::TimePoint point) {
+  bool arrived = false;
+  if (point == platform::TimePoint::PassEnd) {
+    inMainLoop_ = true;
+    // The seeker may put the machine back to a part's kept state here.
+    arrived = seeker_.passEnded(machine_);
+  }
+  if (seeker_.seeking()) {
+    // On the way to the target: no pictures, no waiting for the page's
+    // clocks, only its turns, by the wall clock (the page's clock stands
+    // still while the show is paused). The keys wait for the arrival.
+    if (page_.wallMs() - seekSliceStartMs_ >= limits_.sliceBudgetMs) {
+      page_.waitForTurn();
+      ++turns_;
+      seekSliceStartMs_ = page_.wallMs();
+    }
+    return;
+  }
   if (point == platform::TimePoint::PassEnd) ++passes_;
   const double now = page_.nowMs();
   if (!anchored_) {
     anchorPageClock(now);
     sliceStartMs_ = now;
   }
-  if (paused_ || aheadOfPage(now) || now - sliceStartMs_ >= limits_.sliceBudgetMs) holdForPage();
+  if (arrived) {
+    arrive(now);
+  } else if (paused_ || aheadOfPage(now) || now - sliceStartMs_ >= limits_.sliceBudgetMs) {
+    holdForPage();
+  }
   // The keys that came during the turns, before the program reads the port.
   deliverScanCode();
+  if (point == platform::TimePoint::PassEnd && mainLoopEnds()) mainLoopEnded_ = true;
 }
 
 void WebFrontend::holdForPage() {
   present();
   // The show goes on only once the clocks have caught up with it: a hidden
   // tab, whose clocks stand still, holds it here for as long as it is hidden,
-  // and so does a pause.
+  // and so does a pause. A jump goes at once, paused or not.
   bool wasPaused = false;
   double resumedMs;
   for (;;) {
     page_.waitForTurn();
     ++turns_;
     resumedMs = page_.nowMs();
+    if (seeker_.seeking()) break;
     if (paused_) {
       wasPaused = true;
       continue;
@@ -87,6 +114,50 @@ void WebFrontend::holdForPage() {
   sliceStartMs_ = resumedMs;
 }
 
+bool WebFrontend::mainLoopEnds() const {
+  // The main loop's own two conditions, as the program checks them right
+  // after the pass end.
+  return show::showStatus().tick >= show::ShowLengthTicks ||
+         machine_.keyboard.data() == platform::Keyboard::EscapeMake;
+}
+
+bool WebFrontend::canSeek() const {
+  return inMainLoop_ && !mainLoopEnded_ && !mainLoopEnds();
+}
+
+bool WebFrontend::seekTo(uint32_t tick) {
+  if (tick >= show::ShowLengthTicks || !canSeek()) return false;
+  depart(tick);
+  return true;
+}
+
+void WebFrontend::startAt(uint32_t tick) {
+  if (tick < show::ShowLengthTicks) depart(tick);
+}
+
+void WebFrontend::depart(uint32_t tick) {
+  if (!seeker_.seeking()) {
+    // What was made before the jump and not yet heard is not to be heard.
+    audio_.setHeard(false);
+    audio_.clearPending();
+    page_.dropQueuedSound();
+    seekSliceStartMs_ = page_.wallMs();
+  }
+  seeker_.seekTo(tick);
+}
+
+void WebFrontend::arrive(double nowMs) {
+  // The sound from here on is heard, and the page's clocks take up from the
+  // target: the worklet's queue holds at most the old sound's fade.
+  audio_.setHeard(true);
+  anchorPageClock(nowMs);
+  followedAudio_ = false;
+  lastFramesMade_ = audio_.framesMade();
+  lastFrameMachineNs_ = machine_.clock().nowNs();
+  // The screen at once, then the page's turn, as long as a pause lasts.
+  holdForPage();
+}
+
 void WebFrontend::key(uint16_t scanCode) {
   // An extended key's prefix and code come together or not at all.
   const bool extended = scanCode > 0xFF;
@@ -96,7 +167,7 @@ void WebFrontend::key(uint16_t scanCode) {
 }
 
 void WebFrontend::deliverScanCode() {
-  if (pendingScanCodes_.empty() || machine_.keyboard.outputFull()) return;
+  if (seeker_.seeking() || pendingScanCodes_.empty() || machine_.keyboard.outputFull()) return;
   machine_.keyboard.receive(pendingScanCodes_.front());
   pendingScanCodes_.pop_front();
 }
@@ -148,7 +219,7 @@ void WebFrontend::present() {
   }
   machine_.vga.renderRgb(pixels_.data());
   toRgba(pixels_, rgba_);
-  page_.present(rgba_);
+  page_.present(rgba_, show::showStatus().tick);
   ++presents_;
 }
 

@@ -3,7 +3,9 @@
 // page its turn at a pass end or a retrace wait, once machine time has got
 // far enough ahead of the page's clock, or of the audio worklet when sound
 // plays. Machine time itself is virtual, as in a headless run, so the page
-// shows the same frames as a headless run of the same ticks.
+// shows the same frames as a headless run of the same ticks. A jump in the
+// show runs the machine on, or from a part's kept state, unseen and unheard
+// and as fast as it goes, to the first pass end at or after its target.
 
 #include <cstdint>
 #include <deque>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "host/common/audio_convert.h"
+#include "host/common/seeker.h"
 #include "host/web/page.h"
 #include "platform/audio_sink.h"
 #include "platform/machine.h"
@@ -19,15 +22,20 @@
 namespace host::web {
 
 // The sound card's frames as the worklet takes them: float stereo at the
-// rate of the first frames (the card's own), whatever width they come in.
+// rate of the first frames heard (the card's own), whatever width they come
+// in.
 class PageAudio final : public platform::AudioSink {
  public:
   void audioFrames(std::span<const uint8_t> samples, int channels, uint32_t frameRateHz) override;
   void audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) override;
 
+  // Unheard (on the way to a jump's target), the card's frames are dropped
+  // as they come, and are not counted.
+  void setHeard(bool heard) { heard_ = heard; }
+
   // 0 until the first frames have come.
   uint32_t rateHz() const { return rateHz_; }
-  // Every frame made so far, handed on or not.
+  // Every frame heard so far, handed on or not.
   int64_t framesMade() const { return framesMade_; }
   // The frames not yet handed on, left first.
   const std::vector<float>& pending() const { return pending_; }
@@ -36,6 +44,7 @@ class PageAudio final : public platform::AudioSink {
  private:
   void start(uint32_t rateHz);
 
+  bool heard_ = true;
   uint32_t rateHz_ = 0;
   int64_t framesMade_ = 0;
   std::optional<common::FormatConverter> bytes_;
@@ -58,7 +67,8 @@ struct PacingLimits {
   // Machine time without new frames after which the sound has stopped (the
   // card was stopped) and the page's clock takes over.
   int64_t soundGapNs = 100'000'000;
-  // Wall time the machine may hold the page before it presents and waits.
+  // Wall time the machine may hold the page before it presents and waits;
+  // on the way to a jump's target, before it waits without presenting.
   double sliceBudgetMs = 12.0;
 };
 
@@ -82,6 +92,23 @@ class WebFrontend final : public platform::MachineObserver {
   void setPaused(bool paused) { paused_ = paused; }
   bool paused() const { return paused_; }
 
+  // Moves the show to `tick`: the machine runs to the first pass end at or
+  // after it unseen, unheard and without waiting for the page's clocks,
+  // only giving the page its turns; the sound queued on the page ends with
+  // a short fade. There the page's clock takes up afresh and the screen is
+  // presented at once; a pause goes on. The states of the parts' starts are
+  // kept as the show plays, so a jump to a part seen before is quick.
+  // False, and nothing moves, outside the show's main loop (before it runs,
+  // as the program asks for the sound card and loads, and once it has
+  // ended) or for a tick past the show's end.
+  bool seekTo(uint32_t tick);
+  // Before the run: the show starts at `tick`, as a jump from its start.
+  void startAt(uint32_t tick);
+  bool seeking() const { return seeker_.seeking(); }
+  std::optional<uint32_t> seekTarget() const { return seeker_.target(); }
+  // Whether a jump can start now.
+  bool canSeek() const;
+
   int64_t passesShown() const { return passes_; }
   int64_t presents() const { return presents_; }
   int64_t turns() const { return turns_; }
@@ -94,6 +121,11 @@ class WebFrontend final : public platform::MachineObserver {
   // paused.
   void holdForPage();
   void deliverScanCode();
+  void depart(uint32_t tick);
+  void arrive(double nowMs);
+  // Whether the program leaves its main loop after this pass end, by its
+  // own rules: Escape read, or the show's last tick reached.
+  bool mainLoopEnds() const;
 
   platform::Machine& machine_;
   Page& page_;
@@ -103,6 +135,10 @@ class WebFrontend final : public platform::MachineObserver {
   std::vector<uint8_t> rgba_;
   std::deque<uint8_t> pendingScanCodes_;
   bool paused_ = false;
+  common::Seeker seeker_;
+  // A pass of the main loop has ended; the program has left the loop.
+  bool inMainLoop_ = false;
+  bool mainLoopEnded_ = false;
   // The page's clock against machine time: machine time may reach
   // anchorMachineNs_ plus the page time since anchorMs_.
   bool anchored_ = false;
@@ -112,6 +148,8 @@ class WebFrontend final : public platform::MachineObserver {
   double anchorMs_ = 0;
   int64_t anchorMachineNs_ = 0;
   double sliceStartMs_ = 0;
+  // By the page's wall clock, on the way to a jump's target.
+  double seekSliceStartMs_ = 0;
   int64_t passes_ = 0;
   int64_t presents_ = 0;
   int64_t turns_ = 0;

@@ -54,6 +54,10 @@ class PageShow {
   // until the pause ends.
   void setPaused(bool paused);
   bool paused() const { return frontend_.paused(); }
+  // Moves the show to `tick` (WebFrontend::seekTo); false when it cannot
+  // move now. Before run(), startAt makes the run start there instead.
+  bool seekTo(uint32_t tick) { return frontend_.seekTo(tick); }
+  void startAt(uint32_t tick) { frontend_.startAt(tick); }
 
   const std::string& consoleText() const { return console_.text(); }
   // The text screen the program left, as HTML rows.

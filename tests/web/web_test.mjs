@@ -7,7 +7,11 @@
 // content cut short ends with the show's own message, content the page
 // cannot fetch and an address it cannot take are said on the page (the lead
 // it cannot take is brought into range), and the screen at chosen ticks is
-// byte for byte the native program's headless snapshot.
+// byte for byte the native program's headless snapshot. The chapter bar
+// comes with the pointer and goes after a rest, a click on a part jumps to
+// the native snapshot of its first tick, the arrows and Home move between
+// parts without reaching the show, and ?start starts at a part or, naming
+// none, says so and plays from the start.
 //
 // node web_test.mjs WEB_FOLDER NATIVE_PROGRAM
 
@@ -62,13 +66,20 @@ const SnapshotTicks = [
   {tick: 6090, part: 'the end'},
 ];
 
-function nativeSnapshots() {
+// Parts a click on the chapter bar goes to, in this order: on to one the
+// show has not played yet, then back to one it passed on the way there.
+const ClickedParts = [
+  {number: 20, name: 'flight and gear', firstTick: 3190},
+  {number: 14, name: 'gear', firstTick: 2067},
+];
+
+function nativeSnapshots(ticks) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tuvrik-snapshots-'));
   const args = ['--headless', '--sound=none'];
-  for (const {tick} of SnapshotTicks) args.push(`--snapshot=${tick}:${folder}/${tick}.png`);
+  for (const tick of ticks) args.push(`--snapshot=${tick}:${folder}/${tick}.png`);
   execFileSync(nativeProgram, args, {cwd: path.dirname(nativeProgram), stdio: 'ignore'});
   const snapshots = new Map();
-  for (const {tick} of SnapshotTicks) {
+  for (const tick of ticks) {
     const png = PNG.sync.read(fs.readFileSync(`${folder}/${tick}.png`));
     expect(png.width === 320 && png.height === 200, `snapshot ${tick} is ${png.width}x${png.height}`);
     snapshots.set(tick, png.data);
@@ -128,7 +139,8 @@ const chromium = await launchBrowser();
 const {browser} = chromium;
 
 try {
-  const snapshots = nativeSnapshots();
+  const snapshots = nativeSnapshots([...SnapshotTicks, ...ClickedParts].map((row) =>
+      row.tick ?? row.firstTick));
 
   await check('?headless&tick=N draws the native snapshot of that tick on the page', async () => {
     const {tick} = SnapshotTicks[0];
@@ -364,6 +376,131 @@ try {
     expect(/^ {4}[0-9A-F]{8}\n$/.test(end.rows), `the text screen reads ${JSON.stringify(end.rows)}`);
     await page.close();
   });
+
+  await check('the chapter bar: 33 parts as long as they play, shown while the pointer moves; ' +
+              'a click while paused arrives at the native snapshot of the part\'s first tick; ' +
+              'the arrows and Home move between parts and never reach the show', async () => {
+    const {page, log} = await openPage(browser, server.url);
+    const failWith = (what) => (error) => {
+      throw new Error(`${what} (${error.message}); the page said: ${log.join('; ') || 'nothing'}`);
+    };
+    await waitForState(page, 'question').catch(failWith('no question'));
+    await page.click('#question button[value="sb"]');
+    await page.waitForFunction(() => window.tuvrik.stats().passes >= 70, {timeout: 60000})
+        .catch(failWith('fewer than 70 passes'));
+    const bar = () => page.evaluate(() => {
+      const element = document.getElementById('chapters');
+      const tip = element.querySelector('.tip');
+      return {
+        shown: element.classList.contains('visible'),
+        widths: [...element.querySelectorAll('.part')].map((part) => part.offsetWidth),
+        tip: tip.hidden ? '' : tip.textContent,
+      };
+    });
+    expect(!(await bar()).shown, 'the bar is shown before the pointer moved');
+    await page.mouse.move(400, 300);
+    await page.mouse.move(420, 310);
+    const shown = await bar();
+    expect(shown.shown, 'the pointer moved and the bar did not come');
+    const parts = await page.evaluate(() => window.tuvrik.parts());
+    expect(parts.length === 33 && shown.widths.length === 33,
+           `${parts.length} parts, ${shown.widths.length} on the bar`);
+    // In proportion to their ticks, give or take the rounding of a pixel.
+    const ticks = parts.reduce((sum, part) => sum + part.lastTick + 1 - part.firstTick, 0);
+    const pixels = shown.widths.reduce((sum, width) => sum + width, 0);
+    parts.forEach((part, i) => {
+      const wanted = pixels * (part.lastTick + 1 - part.firstTick) / ticks;
+      expect(Math.abs(shown.widths[i] - wanted) <= 1.5,
+             `part ${part.number} is ${shown.widths[i]} px wide, not ${wanted.toFixed(1)}`);
+    });
+    await sleep(2600);
+    expect(!(await bar()).shown, 'the bar is still shown after the pointer rested 2.6 s');
+
+    // Paused, each jump shows its arrival at once and stays there.
+    await page.keyboard.press('KeyP');
+    for (const part of ClickedParts) {
+      await page.mouse.move(410, 300);
+      const box = await page.evaluate((number) => {
+        const rect = document.querySelectorAll('#chapters .part')[number - 1].getBoundingClientRect();
+        return {x: rect.left + rect.width / 2, y: rect.top + rect.height / 2};
+      }, part.number);
+      await page.mouse.move(box.x, box.y);
+      const tip = (await bar()).tip;
+      expect(tip === `${part.number}/33 ${part.name}`, `the part's label reads ${JSON.stringify(tip)}`);
+      await page.mouse.click(box.x, box.y);
+      await page.waitForFunction((number) => {
+        const now = window.tuvrik.stats();
+        return !now.seeking && now.part === number && now.shownTick === now.tick;
+      }, {timeout: 60000}, part.number).catch(failWith(`the click did not reach part ${part.number}`));
+      const arrived = await stats(page);
+      expect(arrived.paused && arrived.controls.paused, 'the jump ended the pause');
+      expect(arrived.tick >= part.firstTick, `it arrived at tick ${arrived.tick}`);
+      const screen = await page.evaluate(() => Array.from(window.tuvrik.screenPixels()));
+      compareScreens(`part ${part.number} (tick ${part.firstTick})`, screen,
+                     snapshots.get(part.firstTick));
+      await sleep(200);
+      const still = await stats(page);
+      expect(still.tick === arrived.tick && still.passes === arrived.passes,
+             `the show moved while paused after the jump: tick ${arrived.tick} to ${still.tick}`);
+    }
+
+    // Where the keys go from the gear, still paused: on, back to the part
+    // before within two seconds of a part's start, to the start.
+    const Keys = [
+      {key: 'ArrowRight', part: 15}, {key: 'ArrowLeft', part: 14}, {key: 'PageUp', part: 13},
+      {key: 'PageDown', part: 14}, {key: 'Home', part: 1}, {key: 'ArrowRight', part: 2},
+    ];
+    for (const {key, part} of Keys) {
+      await page.keyboard.press(key);
+      await page.waitForFunction((number) => {
+        const now = window.tuvrik.stats();
+        return !now.seeking && now.part === number && now.shownTick === now.tick;
+      }, {timeout: 60000}, part).catch(failWith(`${key} did not go to part ${part}`));
+    }
+    const keyed = await stats(page);
+    expect(keyed.keyboardData === 0,
+           `the show's keyboard port holds 0x${keyed.keyboardData.toString(16)}, not nothing`);
+    await page.keyboard.press('KeyP');
+    await page.waitForFunction((tick) => window.tuvrik.stats().tick > tick + 35, {timeout: 30000},
+                               keyed.tick).catch(failWith('the show did not go on after the pause'));
+    await page.close();
+  });
+
+  // ?start=PART: where the show starts (the part's number on the first
+  // picture), and what the page says. `says`: what its message holds; none,
+  // and there is no message.
+  const NoPart = ["?start takes a part's number, 1 to 33, or its name", 'gear in the noise',
+                  'The show plays from its start.'];
+  const Starts = [
+    {address: '?start=gear', part: 14, firstTick: 2067, says: []},
+    {address: '?start=33', part: 33, firstTick: 5894, says: []},
+    {address: '?start=abc', part: 1, firstTick: 0, says: ['No part named abc', ...NoPart]},
+    {address: '?start=99', part: 1, firstTick: 0, says: ['No part named 99', ...NoPart]},
+  ];
+  for (const row of Starts) {
+    await check(`${row.address}: the show starts at part ${row.part}` +
+                (row.says.length > 0 ? ', and the page says there is no such part' : ''), async () => {
+      const {page, log} = await openPage(browser, `${server.url}${row.address}`);
+      const failWith = (what) => (error) => {
+        throw new Error(`${what} (${error.message}); the page said: ${log.join('; ') || 'nothing'}`);
+      };
+      await waitForState(page, 'question').catch(failWith('no question'));
+      const said = await page.evaluate(() => document.getElementById('notice').innerText);
+      if (row.says.length === 0) expect(said.trim() === '', `the page says ${JSON.stringify(said)}`);
+      for (const words of row.says) {
+        expect(said.includes(words), `the page says ${JSON.stringify(said)}, without ` +
+                                     JSON.stringify(words));
+      }
+      await page.click('#question button[value="none"]');
+      await page.waitForFunction(() => window.tuvrik.stats().framesDrawn > 0, {timeout: 60000})
+          .catch(failWith('no picture'));
+      const first = await stats(page);
+      expect(first.part === row.part && first.shownTick >= row.firstTick &&
+             first.shownTick < row.firstTick + 35,
+             `the first picture is of tick ${first.shownTick}, in part ${first.part}`);
+      await page.close();
+    });
+  }
 
   // Content the page fetched but the show cannot use.
   const Damaged = [
