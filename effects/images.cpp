@@ -1,7 +1,9 @@
 #include "effects/images.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "data/sequence_offsets.h"
 #include "effects/layers.h"
@@ -107,6 +109,25 @@ uint64_t frameOffsetField(uint32_t frame) {
 
 }  // namespace
 
+namespace {
+
+// The pictures decoded last, each with the run stream it came from. A
+// picture fades in over many frames and is decoded again for every one of
+// them: when the stream's bytes are the ones decoded before, its values are
+// copied instead. Only the bytes are compared, never where they lie, so
+// whatever pack and machine the picture comes from, the values are those the
+// stream decodes to. Host memory, not the show's state: it neither saves
+// nor resets, and a run never sees it but in its speed.
+struct DecodedPicture {
+  std::vector<uint8_t> stream;
+  std::vector<uint8_t> values;
+};
+constexpr size_t DecodedPictures = 4;  // the show fades three pictures in
+std::array<DecodedPicture, DecodedPictures> decodedPictures;
+size_t nextDecodedPicture = 0;
+
+}  // namespace
+
 void decodeImage(const uint8_t* resource, uint8_t* image) {
   // The runs are read no further than the pack's end.
   const uint32_t available = packBytesFrom(resource);
@@ -115,7 +136,25 @@ void decodeImage(const uint8_t* resource, uint8_t* image) {
   // Runs are decoded to the stored size; nothing goes past the image's end.
   const uint32_t count = size < ImagePixels ? size : ImagePixels;
   if (count == 0) return;
-  decode<Values::Picture>(resource + 5, resource + available, image, count);
+  const uint8_t* stream = resource + 5;
+  const size_t streamBytes = available - 5;
+  for (const DecodedPicture& picture : decodedPictures) {
+    // The stream ends where the decoder stopped reading: bytes past it
+    // are not the picture's.
+    if (picture.values.size() == count && picture.stream.size() <= streamBytes &&
+        std::memcmp(picture.stream.data(), stream, picture.stream.size()) == 0) {
+      std::memcpy(image, picture.values.data(), count);
+      return;
+    }
+  }
+  const uint8_t* read = decode<Values::Picture>(stream, stream + streamBytes, image, count);
+  // Kept only when the whole stream was there: a stream cut short by the
+  // pack's end leaves zeros that more bytes would have filled.
+  if (streamBytes < 2 * uint64_t{count}) return;
+  DecodedPicture& kept = decodedPictures[nextDecodedPicture];
+  nextDecodedPicture = (nextDecodedPicture + 1) % DecodedPictures;
+  kept.stream.assign(stream, read);
+  kept.values.assign(image, image + count);
 }
 
 const uint8_t* decodeRuns(const uint8_t* stream, const uint8_t* streamEnd, uint8_t* dest,

@@ -128,6 +128,28 @@ TEST(RunDecoding, AFullPictureFillsTheImageAndNothingPastIt) {
   EXPECT_EQ(layerState.overlayImage[63999], 32);
 }
 
+TEST(RunDecoding, APictureDecodedAgainFollowsItsBytesNotItsPlace) {
+  // A picture is decoded again for every frame of its fade: the second time
+  // gives the same values, and a stream changed in place gives its own.
+  ShowFixture f;
+  const uint8_t* r = inPack(f, 3, picture(1024, {0x7F, 0xFF}));  // 1024 of 0xFC
+  for (int time = 0; time < 2; ++time) {
+    std::memset(layerState.overlayImage, 0x55, ImagePixels);
+    decodeImage(r, layerState.overlayImage);
+    EXPECT_EQ(layerState.overlayImage[1023], 0xFC) << time;
+    EXPECT_EQ(layerState.overlayImage[1024], 0x55) << time;
+  }
+  inPack(f, 3, picture(1024, {0x13, 0xFF}));  // 1024 of 16
+  decodeImage(r, layerState.overlayImage);
+  EXPECT_EQ(layerState.overlayImage[0], 16);
+  EXPECT_EQ(layerState.overlayImage[1023], 16);
+  inPack(f, 3, picture(512, {0x13, 0xFF}));  // the same runs, a smaller size
+  std::memset(layerState.overlayImage, 0x55, ImagePixels);
+  decodeImage(r, layerState.overlayImage);
+  EXPECT_EQ(layerState.overlayImage[511], 16);
+  EXPECT_EQ(layerState.overlayImage[512], 0x55);
+}
+
 TEST(RunDecoding, PicturesStopAtThePacksEnd) {
   // Pictures 16..19 lie near the pack's end. Runs of one 4 in two bytes
   // would need 128,000 bytes for the 64,000 pixels; from each picture the
