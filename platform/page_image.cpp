@@ -33,7 +33,8 @@ PageImage PageImage::capture(const uint8_t* bytes, uint32_t length, const PageIm
       continue;
     }
     if (sameBytes(source, n, nullptr)) continue;
-    auto page = std::make_shared_for_overwrite<Page>();
+    // Left uninitialised: every byte is written below.
+    std::shared_ptr<Page> page(new Page);
     std::memcpy(page->data(), source, n);
     std::memset(page->data() + n, 0, PageBytes - n);
     image.pages_[i] = std::move(page);

@@ -42,8 +42,8 @@ class PageImage {
   bool operator==(const PageImage& other) const;
 
  private:
-  // What make_shared adds to a page: its control block.
-  static constexpr size_t SharedPageOverhead = 16;
+  // What shared ownership adds to a page: its control block, allocated apart.
+  static constexpr size_t SharedPageOverhead = 32;
 
   std::vector<std::shared_ptr<const Page>> pages_;  // null: all zeros
   uint32_t length_ = 0;

@@ -106,9 +106,11 @@ TEST(Seeker, EveryPassAfterASeekIsTheUninterruptedRunsPassAtThatTime) {
     wholeConsole = t.console.output;
   }
   // Forward past kept states, back to a kept part start, forward onto a
-  // kept one, back before the first pass, to a tick inside a part.
-  const std::vector<Seek> seeks = {{200, 2067}, {2400, 1505}, {1600, 2348},
-                                   {2500, 0},   {100, 3000},  {3100, 5894}};
+  // kept one, back before the first pass, to a tick inside a part, and back
+  // to a part whose first pass end comes a tick after its first tick
+  // (flight and gear: 3190, kept at 3191).
+  const std::vector<Seek> seeks = {{200, 2067}, {2400, 1505}, {1600, 2348}, {2500, 0},
+                                   {100, 3000}, {3100, 5894}, {5950, 3190}};
   const SeekRun run = runWithSeeks(seeks);
   ASSERT_EQ(run.arrivals.size(), seeks.size());
   for (size_t i = 0; i < seeks.size(); ++i) {
