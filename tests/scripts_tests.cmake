@@ -18,3 +18,11 @@ add_test(NAME scripts_serve_web_with_a_busy_port
                  ${PROJECT_SOURCE_DIR}/scripts/serve-web.py)
 set_tests_properties(scripts_serve_web_with_a_busy_port PROPERTIES
   TIMEOUT 120 PASS_REGULAR_EXPRESSION "the server tells its own address")
+
+# Every file's copyright and licence is known (the REUSE convention:
+# .reuse/dep5 and LICENSES/).
+add_test(NAME reuse_lint
+         COMMAND bash -c "command -v reuse >/dev/null || { echo \"reuse is not installed (Debian's reuse)\"; [ \"$CI\" = true ] && exit 1; exit 77; }; reuse --root \"$0\" lint"
+                 ${PROJECT_SOURCE_DIR})
+set_tests_properties(reuse_lint PROPERTIES SKIP_RETURN_CODE 77
+                                           PASS_REGULAR_EXPRESSION "compliant with version")
