@@ -9,8 +9,10 @@ packages=(build-essential cmake pkg-config clang-format libsdl2-dev libpng-dev l
           # The inputs of the generators of committed sources, which the tests
           # run: the show's font and the VGA's character ROM.
           libfreetype-dev fonts-dejavu-core zlib1g-dev console-data
-          # The icon's PNG sizes; the check of every file's licence.
-          librsvg2-bin reuse)
+          # The icon's PNG sizes, and scripts/release.sh's package and its
+          # checks: the licences of every file, the package, the desktop
+          # entry, the AppStream description.
+          librsvg2-bin dpkg-dev reuse lintian desktop-file-utils appstream)
 # Arguments are more packages to install (the web build's); --vga-font, the
 # console font, is in the list already.
 for arg in "$@"; do

@@ -19,6 +19,23 @@ add_test(NAME scripts_serve_web_with_a_busy_port
 set_tests_properties(scripts_serve_web_with_a_busy_port PROPERTIES
   TIMEOUT 120 PASS_REGULAR_EXPRESSION "the server tells its own address")
 
+# scripts/release.sh on a clone of the commit checked out: the package,
+# unpacked into a folder of the test's own, plays the show to its digits and
+# reads a module; the programs and the page name the version; the source
+# archive builds and passes the quick tests from an empty folder. It takes
+# two builds' time: the label release keeps it out of scripts/test.sh, and
+# .ci/run runs it after the rest.
+add_test(NAME scripts_release
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/release_test.sh ${PROJECT_SOURCE_DIR} release)
+set_tests_properties(scripts_release PROPERTIES
+  LABELS release RUN_SERIAL TRUE TIMEOUT 3600 SKIP_RETURN_CODE 77
+  PASS_REGULAR_EXPRESSION "the source archive builds and passes its quick tests")
+# A tree with a change that is not committed is refused, before any build.
+add_test(NAME scripts_release_refuses_a_dirty_tree
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/release_test.sh ${PROJECT_SOURCE_DIR} dirty)
+set_tests_properties(scripts_release_refuses_a_dirty_tree PROPERTIES
+  SKIP_RETURN_CODE 77 PASS_REGULAR_EXPRESSION "a tree with changes is refused")
+
 # Every file's copyright and licence is known (the REUSE convention:
 # .reuse/dep5 and LICENSES/).
 add_test(NAME reuse_lint
