@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/s3m/s3m_options.h"
+#include "host/s3m/status_line.h"
 
 namespace host::s3m {
 
@@ -19,12 +20,6 @@ int infoCommand(const S3mOptions& o, std::ostream& out, std::ostream& err);
 int traceCommand(const S3mOptions& o, std::ostream& out, std::ostream& err);
 // Realtime playing, in play.cpp.
 int playCommand(const S3mOptions& o, std::ostream& out, std::ostream& err);
-
-// How long a song may play before it counts as one that never ends.
-inline constexpr int64_t SongLimitNs = 3600'000'000'000;
-
-// m:ss.mmm
-std::string formatDuration(int64_t ns);
 
 // At most how many bytes of sound a render of lengthNs writes, from the
 // card's format or the asked rate: enough to choose RF64 beforehand.

@@ -48,8 +48,7 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
               std::ostream& err, bool& failed) {
   player::Player loaded;
   if (!sound::loadPlayer(image, o.card, loaded)) {
-    err << "tuvrik-s3m: " << m.path
-        << ": its order list names no pattern that the player could play\n";
+    err << "tuvrik-s3m: " << m.path << ": " << NothingPlayable << '\n';
     failed = true;
     return After::Next;
   }

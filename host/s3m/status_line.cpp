@@ -3,20 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/s3m/commands.h"
 #include "player/module.h"
 #include "player/sequencer.h"
 
 namespace host::s3m {
 
-namespace {
+std::string formatDuration(int64_t ns) {
+  const int64_t ms = (ns + 500'000) / 1'000'000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
+                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+  return text;
+}
 
-// The order entry the player reads next, from 0.
 uint32_t orderReadNext(const player::Player& p) {
   return p.state.nextOrder > 0 ? p.state.nextOrder - 1 : 0;
 }
-
-}  // namespace
 
 SongTimes songTimes(const player::Player& loaded, sound::Card card, uint32_t loops) {
   SongTimes times;
@@ -28,8 +30,11 @@ SongTimes songTimes(const player::Player& loaded, sound::Card card, uint32_t loo
 
 bool seekOrder(CardSession& session, SongTimes& times, bool forward) {
   const uint32_t order = orderReadNext(session.player());
-  const uint32_t target = forward ? order + 1 : (order > 0 ? order - 1 : 0);
-  if (!session.jumpToOrder(static_cast<uint8_t>(std::min<uint32_t>(target, 255)))) return false;
+  return seekToOrder(session, times, forward ? order + 1 : (order > 0 ? order - 1 : 0));
+}
+
+bool seekToOrder(CardSession& session, SongTimes& times, uint32_t order) {
+  if (!session.jumpToOrder(static_cast<uint8_t>(std::min<uint32_t>(order, 255)))) return false;
   if (times.loops != 0) {
     times.stopNs =
         sound::findSongEndFrom(session.player(), session.tickClock(), times.loops, SongLimitNs).ns;

@@ -15,6 +15,12 @@
 
 namespace host::s3m {
 
+// How long a song may play before it counts as one that never ends.
+inline constexpr int64_t SongLimitNs = 3600'000'000'000;
+
+// m:ss.mmm
+std::string formatDuration(int64_t ns);
+
 struct SongTimes {
   // How many times the song plays; 0 = for ever.
   uint32_t loops = 1;
@@ -35,6 +41,11 @@ SongTimes songTimes(const player::Player& loaded, sound::Card card, uint32_t loo
 // since the seek (never, for ever); the length stays. False when there is
 // no playable entry to go to.
 bool seekOrder(CardSession& session, SongTimes& times, bool forward);
+// The same to order entry `order` (from 0), or the first playable one after
+// it.
+bool seekToOrder(CardSession& session, SongTimes& times, uint32_t order);
+// The order entry the player reads next, from 0.
+uint32_t orderReadNext(const player::Player& p);
 
 // The meter's character for a channel: its volume (0 to 64) in nine steps
 // of 64/9, " .:-=+*#%@" from 0 up; a blank for a silent channel.
