@@ -64,7 +64,7 @@ rm -f "$dist"/tuvrik_"$version"_*.deb "$dist/tuvrik-web-$version.tar.gz" \
   "$dist/tuvrik-$version.tar.gz" "$dist/SHA256SUMS"
 
 say "making the Debian package"
-(cd "$work/native" && cpack -B "$work/package" >"$work/cpack.log") ||
+(cd "$work/native" && cpack -B "$work/package" >"$work/cpack.log" 2>&1) ||
   fail "cpack failed; its log is $work/cpack.log"
 deb=$(basename "$(ls "$work"/package/tuvrik_"$version"_*.deb)")
 cp "$work/package/$deb" "$dist/$deb"
