@@ -27,13 +27,19 @@ const Variants = new Map([
 ]);
 
 // Serves `folder` on 127.0.0.1 at a free port; /missing/, /truncated/ and
-// the other Variants serve it with one file changed.
-export async function serveFolder(folder) {
+// the other Variants serve it with one file changed. `mounts` serves other
+// folders under a first part of the path of their own: {modules: FOLDER}.
+export async function serveFolder(folder, mounts = {}) {
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
     let parts = url.pathname.split('/').filter((part) => part !== '');
     const variant = Variants.get(parts[0]);
     if (variant) parts = parts.slice(1);
+    let root = folder;
+    if (!variant && Object.hasOwn(mounts, parts[0])) {
+      root = mounts[parts[0]];
+      parts = parts.slice(1);
+    }
     const name = parts.join('/') || 'index.html';
     if (name.includes('..') || name.includes('\\')) {
       response.writeHead(400).end();
@@ -49,7 +55,7 @@ export async function serveFolder(folder) {
       return;
     }
     try {
-      let body = await fs.readFile(path.join(folder, name));
+      let body = await fs.readFile(path.join(root, name));
       if (changed === 'cut to 1000 bytes') body = body.subarray(0, 1000);
       response.writeHead(200, {
         'Content-Type': ContentTypes[path.extname(name)] || 'application/octet-stream',
