@@ -27,9 +27,12 @@ if (!fs.existsSync(ChromiumPath)) {
   console.log(`skipped: no Chromium at ${ChromiumPath} (scripts/web-deps.sh installs it)`);
   process.exit(77);
 }
+// The test modules are kept beside the checkout: a clone without them skips
+// this test, except under continuous integration.
 if (!fs.existsSync(modulesFolder)) {
-  console.log(`skipped: no test modules in ${modulesFolder}`);
-  process.exit(77);
+  const ci = process.env.CI === 'true';
+  console.log(`${ci ? 'FAIL' : 'skipped'}: the test modules are not there: ${modulesFolder}`);
+  process.exit(ci ? 1 : 77);
 }
 
 let passed = 0;
