@@ -228,12 +228,12 @@
   // What plays: the entry, the song on its card, pause and stop, and the
   // sound made as the worklet needs it.
   const player = {
-    song: null,  // {entry, card, info, status, bytesPosted}
+    song: null,  // {entry, card, about, status, bytesPosted, endSent}
     paused: false,
     stopped: true,
     card: 'sb',
-    pumpTimer: 0,
     starting: 0,  // counts the starts, so that a late one gives way
+    started: [],  // the names of the songs started, in order
 
     // Plays entry `index` from its start; an entry that cannot play says why
     // and the next one plays.
@@ -268,6 +268,7 @@
         return false;
       }
       this.song = {entry, card: this.card, about, status: null, bytesPosted: 0};
+      this.started.push(entry.name);
       showModule(entry, about);
       return true;
     },
@@ -303,12 +304,19 @@
         audio.post(toStereo(bytes, status.channels, status.bits));
         song.bytesPosted = total;
       }
-      if (json(module._s3mStatus(audio.played())).ended) {
-        if (!song.endSaid) {
-          song.endSaid = true;
-          audio.end();
-        }
-        if (audio.drained()) this.next(1);
+      if (!json(module._s3mStatus(audio.played())).ended) return;
+      if (!song.endSent) {
+        song.endSent = true;
+        audio.end();
+      }
+      if (!audio.drained()) return;
+      // The song is let go at once, so that the pumps while the next module
+      // is read do not move on again.
+      if (playlist.index + 1 < playlist.entries.length) {
+        this.end();
+        this.start(playlist.index + 1);
+      } else {
+        this.finish();
       }
     },
 
@@ -646,6 +654,7 @@
       name: entry.name, problem: entry.problem, current: i === playlist.index,
     })),
     notice: () => notice.innerText,
+    started: () => player.started,
   };
 
   async function start() {

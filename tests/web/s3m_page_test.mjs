@@ -6,7 +6,8 @@
 // orders; what the page cannot play (no module, an empty file, a file too
 // large, an order list with nothing playable, another site's address, one
 // that is not there) is said beside the playlist and the next module plays;
-// the WAV that Save downloads is render's file.
+// a playlist plays to its end, and the WAV that Save downloads then is
+// render's file of the last song.
 //
 // node s3m_page_test.mjs WEB_FOLDER NATIVE_S3M_PROGRAM MODULES_FOLDER
 
@@ -314,10 +315,11 @@ try {
     });
   }
 
-  // Save, once the playlist has played: render's whole file, on a card of
-  // each format (8-bit stereo, 16-bit stereo).
+  // Two modules played one after the other, then Save: render's whole file
+  // of the last, on a card of each format (8-bit stereo, 16-bit stereo).
   for (const card of ['sbpro', 'gus']) {
-    await check(`Save downloads render's WAV file of the song on ${card}`, async () => {
+    await check(`the playlist plays to its end, and Save downloads render's WAV file of the last ` +
+                `song on ${card}`, async () => {
       const {page, failWith} = await open(browser, `${server.url}s3m.html`);
       const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
       const session = await browser.target().createCDPSession();
@@ -325,8 +327,10 @@ try {
                          {behavior: 'allow', downloadPath: downloads, eventsEnabled: true});
       await waitForState(page, 'empty').catch(failWith('the page did not start'));
       await page.select('#card', card);
-      await pickFiles(page, [modulePath(Next)]);
-      await waitForState(page, 'ended', 30000).catch(failWith('the song did not play to its end'));
+      await pickFiles(page, [modulePath('weirdloop.s3m'), modulePath(Next)]);
+      await waitForState(page, 'ended', 30000).catch(failWith('the songs did not play to the end'));
+      const started = await page.evaluate(() => window.s3mPage.started());
+      expect(started.join() === `weirdloop.s3m,${Next}`, `the songs played were ${started}`);
       await page.click('#save');
       const file = path.join(downloads, `RetrigSlide-${card}.wav`);
       for (let waited = 0; !fs.existsSync(file) && waited < 10000; waited += 100) await sleep(100);
