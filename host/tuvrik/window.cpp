@@ -273,7 +273,8 @@ void WindowFrontend::seekDeparted() {
   if (audio_) audio_->fadeOutQueued(JumpFadeNs);
   if (clock_) clock_->setRunAhead(true);
   delayed_.clear();
-  titleDirty_ = true;
+  // The part the run is on its way to, while no picture is shown.
+  updateTitle();
 }
 
 void WindowFrontend::seekArrived() {

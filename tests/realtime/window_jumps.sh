@@ -24,8 +24,10 @@ window_of() {  # waits for the program's window
     sleep 0.1
   done
 }
+# A run under a sanitizer takes many times as long to get anywhere: the
+# waits are long, and end as soon as the title is there.
 title_has() {  # waits for the window's title to hold $1
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -q "$1" && return 0
     sleep 0.1
   done
@@ -33,7 +35,7 @@ title_has() {  # waits for the window's title to hold $1
   return 1
 }
 title_lacks() {  # waits for the window's title to lose $1
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -q "$1" || return 0
     sleep 0.1
   done
