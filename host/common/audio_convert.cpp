@@ -46,4 +46,21 @@ void Stereo16Converter::convert(std::span<const int16_t> samples, uint32_t rateH
   }
 }
 
+void widenFrames(std::span<const uint8_t> samples, int channels, std::vector<int16_t>& out) {
+  if (channels < 1 || channels > 2) return;
+  const size_t step = static_cast<size_t>(channels);
+  for (size_t i = 0; i + step <= samples.size(); i += step) {
+    const auto left = static_cast<int16_t>((samples[i] - 0x80) * 256);
+    out.push_back(left);
+    out.push_back(channels == 2 ? static_cast<int16_t>((samples[i + 1] - 0x80) * 256) : left);
+  }
+}
+
+void narrowFrames(std::span<const int16_t> samples, std::vector<uint8_t>& out) {
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    out.push_back(static_cast<uint8_t>((samples[i] >> 8) + 0x80));
+    out.push_back(static_cast<uint8_t>((samples[i + 1] >> 8) + 0x80));
+  }
+}
+
 }  // namespace host::common

@@ -68,4 +68,9 @@ class Stereo16Converter {
   RateStepper rate_;
 };
 
+// Unsigned 8-bit frames (1 or 2 channels) widened to signed 16-bit stereo,
+// and back.
+void widenFrames(std::span<const uint8_t> samples, int channels, std::vector<int16_t>& out);
+void narrowFrames(std::span<const int16_t> samples, std::vector<uint8_t>& out);
+
 }  // namespace host::common

@@ -35,23 +35,6 @@ Uint16 bufferFrames(uint32_t rateHz) {
 }
 }  // namespace
 
-void widenFrames(std::span<const uint8_t> samples, int channels, std::vector<int16_t>& out) {
-  if (channels < 1 || channels > 2) return;
-  const size_t step = static_cast<size_t>(channels);
-  for (size_t i = 0; i + step <= samples.size(); i += step) {
-    const auto left = static_cast<int16_t>((samples[i] - 0x80) * 256);
-    out.push_back(left);
-    out.push_back(channels == 2 ? static_cast<int16_t>((samples[i + 1] - 0x80) * 256) : left);
-  }
-}
-
-void narrowFrames(std::span<const int16_t> samples, std::vector<uint8_t>& out) {
-  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-    out.push_back(static_cast<uint8_t>((samples[i] >> 8) + 0x80));
-    out.push_back(static_cast<uint8_t>((samples[i + 1] >> 8) + 0x80));
-  }
-}
-
 void AudioQueue::push(std::span<const uint8_t> samples) {
   std::lock_guard lock(mutex_);
   if (read_ > 0 && read_ * 2 >= bytes_.size()) {
@@ -221,7 +204,7 @@ void AudioDevice::audioFrames(std::span<const uint8_t> samples, int channels,
   if (failed_) return;
   if (wideFormat_) {
     widened_.clear();
-    widenFrames(samples, channels, widened_);
+    common::widenFrames(samples, channels, widened_);
     audioFrames16(widened_, frameRateHz);
     return;
   }
@@ -241,7 +224,7 @@ void AudioDevice::audioFrames16(std::span<const int16_t> samples, uint32_t frame
   if (failed_) return;
   if (format_) {
     narrowed_.clear();
-    narrowFrames(samples, narrowed_);
+    common::narrowFrames(samples, narrowed_);
     audioFrames(narrowed_, 2, frameRateHz);
     return;
   }

@@ -20,11 +20,6 @@
 
 namespace host::native {
 
-// Unsigned 8-bit frames (1 or 2 channels) widened to signed 16-bit stereo,
-// and back.
-void widenFrames(std::span<const uint8_t> samples, int channels, std::vector<int16_t>& out);
-void narrowFrames(std::span<const int16_t> samples, std::vector<uint8_t>& out);
-
 // Frames waiting between the card and the audio device. It starts playing
 // once `prebufferFrames` have come, so that the card's bursts (one per pass
 // of the main loop) do not run it dry, and drops its oldest frames when more

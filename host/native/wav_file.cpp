@@ -107,4 +107,44 @@ bool WavFile::finish() {
   return output_.commit();
 }
 
+void WavSamples::add(std::span<const uint8_t> samples, int channels, uint32_t rateHz,
+                     std::vector<uint8_t>& out) {
+  if (rateHz == 0 || channels < 1 || channels > 2) return;
+  if (words_) {
+    widened_.clear();
+    common::widenFrames(samples, channels, widened_);
+    add16(widened_, rateHz, out);
+    return;
+  }
+  if (!bytes_) {
+    bytes_.emplace(channels, rateHz);
+    format_ = WavFormat{static_cast<uint32_t>(channels), rateHz, 8};
+  }
+  converted_.clear();
+  bytes_->convert(samples, channels, rateHz, converted_);
+  out.insert(out.end(), converted_.begin(), converted_.end());
+}
+
+void WavSamples::add16(std::span<const int16_t> samples, uint32_t rateHz,
+                       std::vector<uint8_t>& out) {
+  if (rateHz == 0) return;
+  if (bytes_) {
+    narrowed_.clear();
+    common::narrowFrames(samples, narrowed_);
+    add(narrowed_, 2, rateHz, out);
+    return;
+  }
+  if (!words_) {
+    words_.emplace(rateHz);
+    format_ = WavFormat{2, rateHz, 16};
+  }
+  convertedWords_.clear();
+  words_->convert(samples, rateHz, convertedWords_);
+  for (const int16_t word : convertedWords_) {
+    const auto v = static_cast<uint16_t>(word);
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  }
+}
+
 }  // namespace host::native

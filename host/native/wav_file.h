@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "host/common/audio_convert.h"
 #include "host/native/output_file.h"
 
 namespace host::native {
@@ -27,6 +30,30 @@ inline constexpr uint64_t MaxWavDataBytes = 0xFFFFFFFFu - 36;
 // The header of a file with `dataBytes` of samples: the plain 44 bytes, or
 // the 80 bytes of RF64 with its ds64 chunk.
 std::vector<uint8_t> wavHeader(const WavFormat& format, uint64_t dataBytes, bool rf64);
+
+// A sound card's frames as the samples of a WAV file's data chunk: 8-bit as
+// the Sound Blasters play, or 16-bit stereo as the Gravis Ultrasound does.
+// The first frames fix the format, at their own rate; later frames of the
+// other width are converted to it, keeping their length in time.
+class WavSamples {
+ public:
+  // Appends the frames' samples to `out`, little-endian. Frames without a
+  // rate, or with a channel count that a card does not give, are left out.
+  void add(std::span<const uint8_t> samples, int channels, uint32_t rateHz,
+           std::vector<uint8_t>& out);
+  void add16(std::span<const int16_t> samples, uint32_t rateHz, std::vector<uint8_t>& out);
+  // What the first frames fixed; nothing before them.
+  const std::optional<WavFormat>& format() const { return format_; }
+
+ private:
+  std::optional<WavFormat> format_;
+  std::optional<common::FormatConverter> bytes_;    // an 8-bit file
+  std::optional<common::Stereo16Converter> words_;  // a 16-bit stereo file
+  std::vector<uint8_t> converted_;
+  std::vector<int16_t> convertedWords_;
+  std::vector<int16_t> widened_;
+  std::vector<uint8_t> narrowed_;
+};
 
 class WavFile {
  public:

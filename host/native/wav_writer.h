@@ -41,13 +41,11 @@ class WavWriter final : public platform::AudioSink {
 
  private:
   WavWriter() = default;
+  // The samples just made, to the file, in the format the first fixed.
+  void write();
 
   WavFile file_;
-  std::optional<common::FormatConverter> format_;        // an 8-bit file
-  std::optional<common::Stereo16Converter> wideFormat_;  // a 16-bit stereo file
-  std::vector<uint8_t> converted_;
-  std::vector<int16_t> wideConverted_;
-  std::vector<int16_t> widened_;
+  WavSamples samples_;
   std::vector<uint8_t> bytes_;
 };
 

@@ -4,37 +4,13 @@ namespace host::s3m {
 
 void CardRecording::audioFrames(std::span<const uint8_t> samples, int channels,
                                 uint32_t frameRateHz) {
-  // A card gives one kind of frames: a recording that began with 16-bit
-  // ones gets no 8-bit ones to widen.
-  if (words_ || frameRateHz == 0 || channels < 1 || channels > 2) return;
-  if (!bytes_) {
-    bytes_.emplace(channels, frameRateHz);
-    format_ = {static_cast<uint32_t>(channels), frameRateHz, 8};
-  }
-  converted_.clear();
-  bytes_->convert(samples, channels, frameRateHz, converted_);
-  data_.insert(data_.end(), converted_.begin(), converted_.end());
+  samples_.add(samples, channels, frameRateHz, data_);
+  if (samples_.format()) format_ = *samples_.format();
 }
 
 void CardRecording::audioFrames16(std::span<const int16_t> samples, uint32_t frameRateHz) {
-  if (frameRateHz == 0) return;
-  if (bytes_) {
-    // Narrowed to 8-bit stereo, as the sink's own frames are.
-    AudioSink::audioFrames16(samples, frameRateHz);
-    return;
-  }
-  if (!words_) {
-    words_.emplace(frameRateHz);
-    format_ = {2, frameRateHz, 16};
-  }
-  convertedWords_.clear();
-  words_->convert(samples, frameRateHz, convertedWords_);
-  // WAV samples are little-endian.
-  for (const int16_t word : convertedWords_) {
-    const auto v = static_cast<uint16_t>(word);
-    data_.push_back(static_cast<uint8_t>(v));
-    data_.push_back(static_cast<uint8_t>(v >> 8));
-  }
+  samples_.add16(samples, frameRateHz, data_);
+  if (samples_.format()) format_ = *samples_.format();
 }
 
 std::vector<uint8_t> CardRecording::wavFile() const {

@@ -32,10 +32,7 @@ class CardRecording final : public platform::AudioSink {
 
  private:
   native::WavFormat format_{1, 22222, 8};
-  std::optional<common::FormatConverter> bytes_;    // an 8-bit recording
-  std::optional<common::Stereo16Converter> words_;  // a 16-bit stereo one
-  std::vector<uint8_t> converted_;
-  std::vector<int16_t> convertedWords_;
+  native::WavSamples samples_;
   std::vector<uint8_t> data_;
 };
 
