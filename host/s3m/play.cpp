@@ -102,7 +102,10 @@ After playOne(const ModuleFile& m, std::vector<uint8_t>& image, const S3mOptions
       const int64_t target =
           paced ? session->nowNs() + std::max<int64_t>(0, QueueTargetNs - queuedNs())
                 : steadyNs() - hostOrigin;
-      const int64_t until = std::min(times.stopNs, target);
+      // Machine time moves in whole steps, as render moves it: on the
+      // Sound Blasters, where the ring is refilled shapes a run's end, so
+      // the same steps make the same bytes.
+      const int64_t until = std::min(times.stopNs, target / StepNs * StepNs);
       while (session->nowNs() < until)
         session->runUntil(std::min(until, session->nowNs() + StepNs));
     }
