@@ -3,6 +3,7 @@
 // every test module through all three cards.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -624,8 +625,10 @@ TEST(S3mPlay, TheRealtimePathPlaysWhatRenderWrites) {
   b.put(0, 0, noteCell(0, player_test::note(4, 0)));
   b.put(0, 30, noteCell(1, player_test::note(5, 2)));
   const std::string module = writeTemp("realtime.s3m", b.build().bytes);
-  const std::string raw = testing::TempDir() + "realtime.raw";
-  const std::string wavPath = testing::TempDir() + "realtime.wav";
+  // Named for this process: another build's tests may run at the same time.
+  const std::string own = std::to_string(getpid());
+  const std::string raw = testing::TempDir() + "realtime-" + own + ".raw";
+  const std::string wavPath = testing::TempDir() + "realtime-" + own + ".wav";
   std::remove(raw.c_str());
   const std::string play = "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=40 SDL_DISKAUDIOFILE='" + raw +
                            "' '" + TUVRIK_S3M_PROGRAM + "' '" + module +
