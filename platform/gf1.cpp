@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/clock.h"
 
@@ -116,8 +121,33 @@ uint32_t mixRun<false>(const uint8_t* dram, uint32_t position, uint32_t step, ui
   alignas(16) uint32_t biased[BlockFrames];
   while (frames > 0) {
     const uint32_t n = std::min(frames, BlockFrames);
-    for (uint32_t i = 0; i < n; ++i) {
-      biased[i] = static_cast<uint32_t>(fetch<false>(dram, position) + (1 << 17));
+    uint32_t done = 0;
+#if defined(__SSE2__)
+    // Four frames at a time: each frame's two bytes come in one 16-bit load,
+    // and s0 * (512 - f) + s1 * f, which is s0 * 512 + (s1 - s0) * f, is one
+    // multiply-add of 16-bit pairs into 32-bit lanes.
+    const __m128i bias = _mm_set1_epi32(1 << 17);
+    for (; done + 4 <= n; done += 4) {
+      alignas(16) uint32_t at[4];
+      for (uint32_t& p : at) {
+        p = position;
+        position += step;
+      }
+      uint16_t word[4];
+      for (int k = 0; k < 4; ++k) std::memcpy(&word[k], dram + (at[k] >> 9), 2);
+      const __m128i words = _mm_setr_epi32(word[0], word[1], word[2], word[3]);
+      const __m128i first = _mm_srai_epi16(_mm_slli_epi16(words, 8), 8);
+      const __m128i second = _mm_slli_epi32(_mm_srai_epi16(words, 8), 16);
+      const __m128i f =
+          _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi32(511));
+      const __m128i weights =
+          _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(512), f), _mm_slli_epi32(f, 16));
+      const __m128i s = _mm_madd_epi16(_mm_or_si128(first, second), weights);
+      _mm_store_si128(reinterpret_cast<__m128i*>(biased + done), _mm_add_epi32(s, bias));
+    }
+#endif
+    for (; done < n; ++done) {
+      biased[done] = static_cast<uint32_t>(fetch<false>(dram, position) + (1 << 17));
       position += step;
     }
     for (uint32_t i = 0; i < n; ++i) {
