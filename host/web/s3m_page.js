@@ -522,7 +522,13 @@
             'the page plays modules from its own site only.');
         continue;
       }
-      const name = decodeURIComponent(url.pathname.split('/').pop()) || url.pathname;
+      // A name with a broken escape is shown as it was written.
+      const last = url.pathname.split('/').pop();
+      let name = last;
+      try {
+        name = decodeURIComponent(last);
+      } catch {}
+      name = name || url.pathname;
       playlist.add({name, url: url.href});
     }
   }

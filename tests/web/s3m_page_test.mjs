@@ -282,6 +282,8 @@ try {
      says: `?s3m=${elsewhere}, which is not on this site`},
     {what: 'a module the site does not have', address: 'modules/none.s3m',
      says: `Could not fetch ${server.url}modules/none.s3m: HTTP 404`},
+    {what: 'an address whose name has a broken escape', address: 'modules/%E0%A4%A.s3m',
+     says: `Could not fetch ${server.url}modules/%E0%A4%A.s3m: HTTP 404`},
   ];
   for (const row of Refused) {
     await check(`${row.what}: the page says so beside the playlist and plays the next module`,
