@@ -112,3 +112,30 @@ export async function openPage(browser, url, beforeLoad = null) {
 export function waitForState(page, state, timeout = 60000) {
   return page.waitForFunction((s) => document.body.dataset.state === s, {timeout}, state);
 }
+
+// Named checks that go on after one fails, each said as ok or FAIL; finish
+// says how many of each and ends the process with 0 only when none failed.
+export function checkList() {
+  let passed = 0;
+  let failed = 0;
+  return {
+    async check(name, body) {
+      try {
+        await body();
+        ++passed;
+        console.log(`ok: ${name}`);
+      } catch (error) {
+        ++failed;
+        console.log(`FAIL: ${name}: ${error.message}`);
+      }
+    },
+    finish() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed === 0 ? 0 : 1);
+    },
+  };
+}
+
+export function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}

@@ -16,7 +16,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import {ChromiumPath, launchBrowser, openPage, serveFolder, waitForState} from './browser.mjs';
+import {
+  ChromiumPath, checkList, expect, launchBrowser, openPage, serveFolder, waitForState,
+} from './browser.mjs';
 
 if (process.argv.length !== 5) {
   console.error('usage: node s3m_page_test.mjs WEB_FOLDER NATIVE_S3M_PROGRAM MODULES_FOLDER');
@@ -36,21 +38,7 @@ if (!fs.existsSync(modulesFolder)) {
   process.exit(ci ? 1 : 77);
 }
 
-let passed = 0;
-let failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    ++passed;
-    console.log(`ok: ${name}`);
-  } catch (error) {
-    ++failed;
-    console.log(`FAIL: ${name}: ${error.message}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
+const {check, finish} = checkList();
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const status = (page) => page.evaluate(() => window.s3mPage.status());
@@ -351,5 +339,4 @@ try {
   fs.rmSync(scratch, {recursive: true, force: true});
 }
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();

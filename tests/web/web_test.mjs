@@ -22,7 +22,9 @@ import path from 'node:path';
 
 import {PNG} from 'pngjs';
 
-import {ChromiumPath, launchBrowser, openPage, serveFolder, waitForState} from './browser.mjs';
+import {
+  ChromiumPath, checkList, expect, launchBrowser, openPage, serveFolder, waitForState,
+} from './browser.mjs';
 
 if (process.argv.length !== 4) {
   console.error('usage: node web_test.mjs WEB_FOLDER NATIVE_PROGRAM');
@@ -34,21 +36,7 @@ if (!fs.existsSync(ChromiumPath)) {
   process.exit(77);
 }
 
-let passed = 0;
-let failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    ++passed;
-    console.log(`ok: ${name}`);
-  } catch (error) {
-    ++failed;
-    console.log(`FAIL: ${name}: ${error.message}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
+const {check, finish} = checkList();
 
 const stats = (page) => page.evaluate(() => window.tuvrik.stats());
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -636,5 +624,4 @@ try {
   await server.close();
 }
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();
