@@ -6,25 +6,8 @@
 # until a key: a wrong answer to the question, a missing pack.
 # Usage: window.sh TUVRIK
 set -u
-tuvrik=$(realpath "$1")
-work=$(mktemp -d)
-# -noreset: the server would reset when its last client leaves, and a program
-# started at that moment could not connect.
-Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-export SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/xvfb.sh"
 fail() { echo "FAIL: $*"; cat "$work/out" "$work/err" 2>/dev/null; exit 1; }
-
-window_of() {  # waits for the program's window
-  for _ in $(seq 100); do
-    id=$(xdotool search --pid "$1" --name Tuvrik 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.1
-  done
-}
 
 # The question, answered in the window with Q (no sound); the show starts;
 # a tap of Escape ends it with the fade and the digits.

@@ -6,24 +6,9 @@
 # recording, the keys leave the show where it is.
 # Usage: window_jumps.sh TUVRIK
 set -u
-tuvrik=$(realpath "$1")
-work=$(mktemp -d)
-Xvfb -noreset -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-export SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/xvfb.sh"
 cd "$work" || exit 1
 fail() { echo "FAIL: $*"; cat "$work/err" 2>/dev/null; exit 1; }
-
-window_of() {  # waits for the program's window
-  for _ in $(seq 100); do
-    id=$(xdotool search --pid "$1" --name Tuvrik 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.1
-  done
-}
 # A run under a sanitizer takes many times as long to get anywhere: the
 # waits are long, and end as soon as the title is there.
 title_has() {  # waits for the window's title to hold $1
