@@ -1,5 +1,6 @@
 #pragma once
-// The mixer's inner loop: one run of one channel.
+// The mixer's inner loop: one run of one channel, or of two channels that
+// add into the same words.
 
 #include <cstdint>
 
@@ -17,9 +18,13 @@ struct FrameRegisters {
   uint32_t base;  // accumulator word of the run's first frame
 };
 
-// Mixes k frames (1..1024) into every word (mono) or every second word
+// Mixes k frames (k >= 1) into every word (mono) or every second word
 // (stereo) from `base`; moves pos, frac and base on past the run.
 void runCopiesMono(FrameRegisters& regs, uint32_t k);
 void runCopiesStereo(FrameRegisters& regs, uint32_t k);
+// The same for two channels at once; both start at a's `base`, and both
+// bases move on.
+void runPairMono(FrameRegisters& a, FrameRegisters& b, uint32_t k);
+void runPairStereo(FrameRegisters& a, FrameRegisters& b, uint32_t k);
 
 }  // namespace sound

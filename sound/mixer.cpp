@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "player/sequencer.h"
 #include "sound/mix_run.h"
@@ -75,52 +76,112 @@ void buildMixTables(const player::Player& p) {
 
 void setUpMixLoop(bool stereo) {
   mixerState.mixRun = stereo ? runCopiesStereo : runCopiesMono;
+  mixerState.mixPair = stereo ? runPairStereo : runPairMono;
   mixerState.mixStride = stereo ? 2 : 1;
 }
 
-bool mixChannel(player::Player& p, uint8_t c, uint32_t frame, uint32_t n) {
-  player::ChannelState& ch = p.channels[c];
-  const uint32_t limit = ch.loopEnd != 0 ? ch.loopEnd : ch.sampleLength;
-  const uint32_t r =
-      std::min<uint32_t>((uint32_t{ch.volume} * p.state.globalVolume) >> 6, MaxVolumeRow);
-  // Stereo: the channel's side, every second word.
-  const uint32_t firstWord = mixerState.mixStride == 2 ? 2 * frame + (ch.rightSide ? 1 : 0) : frame;
-  FrameRegisters regs{ch.sampleData,
-                      ch.samplePos,
-                      ch.sampleFrac,
-                      ch.stepInt,
-                      ch.stepFrac,
-                      mixerState.VolumeTable + r * 256,
-                      mixerState.mixAccumulator,
-                      firstWord};
-  uint32_t remaining = n;
-  bool sounding = true;
-  for (;;) {
-    // The run's length is estimated from the whole step, 128 bytes beyond
-    // the limit allowed, so that no frame needs a test.
+namespace {
+
+// One channel's way through n frames: its registers, the frames left and,
+// within them, the frames left of its current run. A run is cut where the
+// channel alone would cut it, whatever channel it is mixed with, so a
+// channel's runs, loop wraps and overshoots are the same either way.
+struct Lane {
+  player::ChannelState& ch;
+  uint32_t limit;
+  FrameRegisters regs;
+  uint32_t remaining;
+  uint32_t runLeft = 0;
+
+  Lane(player::Player& p, uint8_t c, uint32_t frame, uint32_t n)
+      : ch(p.channels[c]),
+        limit(ch.loopEnd != 0 ? ch.loopEnd : ch.sampleLength),
+        // Stereo: the channel's side, every second word.
+        regs{ch.sampleData,
+             ch.samplePos,
+             ch.sampleFrac,
+             ch.stepInt,
+             ch.stepFrac,
+             mixerState.VolumeTable +
+                 std::min<uint32_t>((uint32_t{ch.volume} * p.state.globalVolume) >> 6,
+                                    MaxVolumeRow) *
+                     256,
+             mixerState.mixAccumulator,
+             mixerState.mixStride == 2 ? 2 * frame + (ch.rightSide ? 1 : 0) : frame},
+        remaining(n) {}
+
+  // Starts the next run once the last one is mixed; false when the channel
+  // has nothing left to read. The run's length is estimated from the whole
+  // step, 128 bytes beyond the limit allowed, so that no frame needs a test.
+  bool startRun() {
+    if (runLeft != 0) return true;
     uint32_t k = remaining;
     if (regs.stepInt != 0) k = std::min(remaining, (limit - regs.pos + 128) / regs.stepInt);
-    k = readableRun(ch, regs.pos, regs.frac, k);
-    if (k == 0) {
-      sounding = false;
-      break;
-    }
-    mixerState.mixRun(regs, k);
-    remaining -= k;
-    if (regs.pos >= limit) {
-      // A loop keeps its length and phase: the overshoot carries over. A
-      // loop start at or above the limit is no loop at all.
-      if (ch.loopEnd != 0 && ch.loopStart < limit) {
-        regs.pos = ch.loopStart + (regs.pos - ch.loopStart) % (limit - ch.loopStart);
-      } else {
-        sounding = false;
-        break;
-      }
-    }
-    if (remaining == 0) break;
+    runLeft = readableRun(ch, regs.pos, regs.frac, k);
+    return runLeft != 0;
   }
-  ch.samplePos = regs.pos;
-  ch.sampleFrac = regs.frac;
+
+  // Counts k mixed frames; at the end of a run, a position at or past the
+  // limit wraps into the loop or ends the channel (false).
+  bool mixed(uint32_t k) {
+    runLeft -= k;
+    remaining -= k;
+    if (runLeft != 0 || regs.pos < limit) return true;
+    // A loop keeps its length and phase: the overshoot carries over. A loop
+    // start at or above the limit is no loop at all.
+    if (ch.loopEnd != 0 && ch.loopStart < limit) {
+      regs.pos = ch.loopStart + (regs.pos - ch.loopStart) % (limit - ch.loopStart);
+      return true;
+    }
+    return false;
+  }
+
+  // Mixes the lane alone to the end of its frames; false when it ends.
+  bool finish() {
+    for (;;) {
+      if (!startRun()) return false;
+      const uint32_t k = runLeft;
+      mixerState.mixRun(regs, k);
+      if (!mixed(k)) return false;
+      if (remaining == 0) return true;
+    }
+  }
+
+  void keep() const {
+    ch.samplePos = regs.pos;
+    ch.sampleFrac = regs.frac;
+  }
+};
+
+// Mixes two channels of the same words through n frames, together while
+// both sound; records on each channel whether it still sounds.
+void mixPair(Lane& a, Lane& b) {
+  bool aSounds = true;
+  bool bSounds = true;
+  while (a.remaining != 0) {
+    aSounds = a.startRun();
+    bSounds = b.startRun();
+    if (!aSounds || !bSounds) break;
+    const uint32_t k = std::min(a.runLeft, b.runLeft);
+    mixerState.mixPair(a.regs, b.regs, k);
+    aSounds = a.mixed(k);
+    bSounds = b.mixed(k);
+    if (!aSounds || !bSounds) break;
+  }
+  if (aSounds && a.remaining != 0) aSounds = a.finish();
+  if (bSounds && b.remaining != 0) bSounds = b.finish();
+  a.keep();
+  b.keep();
+  if (!aSounds) a.ch.sounding = 0;
+  if (!bSounds) b.ch.sounding = 0;
+}
+
+}  // namespace
+
+bool mixChannel(player::Player& p, uint8_t c, uint32_t frame, uint32_t n) {
+  Lane lane(p, c, frame, n);
+  const bool sounding = lane.finish();
+  lane.keep();
   return sounding;
 }
 
@@ -128,15 +189,30 @@ void mixChannels(player::Player& p, uint32_t frame, uint32_t n) {
   const uint8_t count = player::activeChannels(p);
   for (uint8_t c = 0; c < count; ++c) {
     player::ChannelState& ch = p.channels[c];
-    if (!(ch.enabled == 1 && ch.sounding == 1)) {
-      ch.sounding = 0;
-      continue;
-    }
-    for (uint32_t done = 0; done < n; done += MaxRunFrames) {
-      // An ended channel leaves the rest of its frames silent.
-      if (!mixChannel(p, c, frame + done, std::min(MaxRunFrames, n - done))) {
-        ch.sounding = 0;
-        break;
+    if (!(ch.enabled == 1 && ch.sounding == 1)) ch.sounding = 0;
+  }
+  for (uint32_t done = 0; done < n; done += MaxRunFrames) {
+    const uint32_t frames = std::min(MaxRunFrames, n - done);
+    // The sounding channels in pairs of the same side, each pair reading
+    // and writing its words once; an odd one out is mixed alone. An ended
+    // channel leaves the rest of its frames silent.
+    for (uint8_t side = 0; side < mixerState.mixStride; ++side) {
+      std::optional<uint8_t> waiting;
+      for (uint8_t c = 0; c < count; ++c) {
+        const player::ChannelState& ch = p.channels[c];
+        if (ch.sounding != 1) continue;
+        if (mixerState.mixStride == 2 && (ch.rightSide ? 1 : 0) != side) continue;
+        if (!waiting) {
+          waiting = c;
+          continue;
+        }
+        Lane a(p, *waiting, frame + done, frames);
+        Lane b(p, c, frame + done, frames);
+        mixPair(a, b);
+        waiting.reset();
+      }
+      if (waiting && !mixChannel(p, *waiting, frame + done, frames)) {
+        p.channels[*waiting].sounding = 0;
       }
     }
   }

@@ -30,6 +30,7 @@ struct MixerState {
   std::array<uint8_t, ClipTableSize> ClipTable{};
   // The frame step for mono or stereo words, as setUpMixLoop laid it out.
   void (*mixRun)(FrameRegisters&, uint32_t) = runCopiesMono;
+  void (*mixPair)(FrameRegisters&, FrameRegisters&, uint32_t) = runPairMono;
   uint32_t mixStride = 1;
 };
 extern MixerState mixerState;

@@ -205,27 +205,37 @@ TEST(Mixer, ChannelsThatDoNotSoundAreSkippedAndCleared) {
 
 // Which position each frame read: the accumulator holds 896 + byte for a
 // channel at volume 64 (1024 + byte - 128), 1024 where it was silent.
-TEST(Mixer, RunsLoopsAndEnds) {
-  struct Case {
-    const char* name;
-    uint32_t length, loopStart, loopEnd;
-    uint32_t stepInt, stepFrac;
-    uint32_t startPos;
-    uint32_t frames;
-    std::vector<int> reads;  // position read by each frame, -1 for silence
-    uint32_t endPos;
-    uint8_t sounding;
-  };
+struct RunCase {
+  const char* name;
+  uint32_t length, loopStart, loopEnd;
+  uint32_t stepInt, stepFrac;
+  uint32_t startPos;
+  uint32_t frames;
+  std::vector<int> reads;  // position read by each frame, -1 for silence
+  uint32_t endPos;
+  uint8_t sounding;
+  // The bytes after the sample copy the loop's start, as in a module; when
+  // false they go on as their own ramp, so that every wrap point shows.
+  bool loopCopy = true;
+};
+
+std::vector<RunCase> runCases() {
   auto seq = [](int first, int count, int step = 1) {
     std::vector<int> v;
     for (int i = 0; i < count; ++i) v.push_back(first + i * step);
+    return v;
+  };
+  // Positions first + floor(1.5 i).
+  auto seqHalf = [](int first, int count) {
+    std::vector<int> v;
+    for (int i = 0; i < count; ++i) v.push_back(first + i * 3 / 2);
     return v;
   };
   auto join = [](std::vector<int> a, const std::vector<int>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  const Case cases[] = {
+  return {
       // One-shot, step 1: the run goes 128 bytes past the end into the
       // continuation, then the channel ends and the rest is silent.
       {"one-shot runs past its end by 128", 16, 0, 0, 1, 0, 0, 200,
@@ -239,38 +249,117 @@ TEST(Mixer, RunsLoopsAndEnds) {
        join(seq(0, 76, 3), seq(78, 4, 3)), 90, 1},
       {"loop end equal to loop start ends at the limit", 16, 16, 16, 1, 0, 0, 200,
        join(seq(0, 144), std::vector<int>(56, -1)), 144, 0},
+      // Step 1.5: the run's length comes from the whole step alone, (100 +
+      // 128) / 1 = 228 frames, reading up to 340 in bytes that are not the
+      // loop's; 342 wraps to 92, and the last run of 12 frames ends at 110,
+      // which wraps to 60.
+      {"a fractional step runs by its whole part", 100, 50, 100, 1, 0x80000000, 0, 240,
+       join(seqHalf(0, 228), seqHalf(92, 12)), 60, 1, false},
       // Effect O past the sample: nothing readable, the channel ends at once.
       {"offset far past the sample", 16, 0, 0, 1, 0, 60000, 32, std::vector<int>(32, -1), 60000, 0},
       {"step 0 stays put", 16, 0, 0, 0, 0, 5, 20, std::vector<int>(20, 5), 5, 1},
       // k = (16 + 128) / 200 = 0: a step of more than 128 bytes ends at once.
       {"step above 128 ends at once", 16, 0, 0, 200, 0, 0, 8, std::vector<int>(8, -1), 0, 0},
   };
-  for (const Case& c : cases) {
-    // The sample, then its 512 continuation bytes: the loop's start again
-    // for a loop, 0x80 after a one-shot; a ramp so each byte is known.
-    std::vector<uint8_t> bytes(c.length + 512);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      const bool looping = c.loopEnd > c.loopStart;
-      size_t src = i;
-      if (i >= c.length)
-        src = looping ? c.loopStart + (i - c.length) % (c.loopEnd - c.loopStart) : i;
-      bytes[i] = static_cast<uint8_t>(src);
-    }
-    bytes = exactSample(bytes);
+}
+
+// The sample, then its 512 continuation bytes: the loop's start again for a
+// loop, 0x80 after a one-shot; a ramp so each byte is known.
+std::vector<uint8_t> runCaseBytes(const RunCase& c) {
+  std::vector<uint8_t> bytes(c.length + 512);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const bool looping = c.loopCopy && c.loopEnd > c.loopStart;
+    size_t src = i;
+    if (i >= c.length) src = looping ? c.loopStart + (i - c.length) % (c.loopEnd - c.loopStart) : i;
+    bytes[i] = static_cast<uint8_t>(src);
+  }
+  return exactSample(bytes);
+}
+
+ChannelState& playRunCase(Mixer& m, int c, const RunCase& rc, const std::vector<uint8_t>& bytes) {
+  ChannelState& ch = m.play(c, bytes, rc.stepInt, rc.stepFrac);
+  ch.sampleLength = rc.length;
+  ch.loopStart = rc.loopStart;
+  ch.loopEnd = rc.loopEnd;
+  ch.samplePos = rc.startPos;
+  return ch;
+}
+
+// Checks the words of one channel's side against the positions it read.
+void expectReads(const RunCase& c, const std::vector<uint8_t>& bytes,
+                 const std::vector<uint16_t>& acc, uint32_t stride, const std::string& label) {
+  ASSERT_EQ(c.reads.size(), c.frames) << label;
+  for (uint32_t f = 0; f < c.frames; ++f) {
+    const int expected = c.reads[f] < 0 ? 1024 : 896 + bytes[static_cast<size_t>(c.reads[f])];
+    ASSERT_EQ(acc[f * stride], expected) << label << ", frame " << f;
+  }
+}
+
+TEST(Mixer, RunsLoopsAndEnds) {
+  for (const RunCase& c : runCases()) {
+    const std::vector<uint8_t> bytes = runCaseBytes(c);
     Mixer m;
-    ChannelState& ch = m.play(0, bytes, c.stepInt, c.stepFrac);
-    ch.sampleLength = c.length;
-    ch.loopStart = c.loopStart;
-    ch.loopEnd = c.loopEnd;
-    ch.samplePos = c.startPos;
-    const std::vector<uint16_t> acc = m.mix(c.frames);
-    ASSERT_EQ(c.reads.size(), c.frames) << c.name;
-    for (uint32_t f = 0; f < c.frames; ++f) {
-      const int expected = c.reads[f] < 0 ? 1024 : 896 + bytes[static_cast<size_t>(c.reads[f])];
-      ASSERT_EQ(acc[f], expected) << c.name << ", frame " << f;
-    }
+    ChannelState& ch = playRunCase(m, 0, c, bytes);
+    expectReads(c, bytes, m.mix(c.frames), 1, c.name);
     EXPECT_EQ(ch.samplePos, c.endPos) << c.name;
     EXPECT_EQ(ch.sounding, c.sounding) << c.name;
+  }
+}
+
+// Channels that add into the same words are mixed two at a time. A channel
+// still reads, wraps and ends where it would alone, whichever channel shares
+// its words: here partners at volume 0, which add nothing but cut the
+// shared passes at their own run ends, loop wraps and endings.
+TEST(Mixer, AChannelPlaysTheSameWhicheverChannelItIsMixedWith) {
+  struct Partner {
+    const char* name;
+    uint32_t length, loopStart, loopEnd;
+    uint32_t stepInt, stepFrac;
+  };
+  const Partner partners[] = {
+      {"a one-shot that ends after a few frames", 4, 0, 0, 7, 0},
+      {"a short loop that wraps often", 40, 30, 40, 1, 0x60000000},
+      {"a slow loop", 300, 0, 300, 0, 0x30000000},
+  };
+  for (const bool stereo : {false, true}) {
+    for (const Partner& q : partners) {
+      std::vector<uint8_t> partnerBytes(q.length + 512, 0xFF);
+      partnerBytes = exactSample(partnerBytes);
+      for (const bool partnerFirst : {true, false}) {
+        for (const RunCase& c : runCases()) {
+          const std::string label = std::string(c.name) + " with " + q.name +
+                                    (partnerFirst ? " before it" : " after it") +
+                                    (stereo ? ", stereo" : ", mono");
+          const std::vector<uint8_t> bytes = runCaseBytes(c);
+          // The partner alone, for where it should end.
+          Mixer alone(stereo);
+          ChannelState& solo = alone.play(0, partnerBytes, q.stepInt, q.stepFrac);
+          solo.sampleLength = q.length;
+          solo.loopStart = q.loopStart;
+          solo.loopEnd = q.loopEnd;
+          alone.mix(c.frames);
+
+          Mixer m(stereo);
+          ChannelState& ch = playRunCase(m, partnerFirst ? 1 : 0, c, bytes);
+          ChannelState& other = m.play(partnerFirst ? 0 : 1, partnerBytes, q.stepInt, q.stepFrac);
+          other.volume = 0;
+          other.sampleLength = q.length;
+          other.loopStart = q.loopStart;
+          other.loopEnd = q.loopEnd;
+          std::fill_n(sound::mixerState.mixAccumulator, sound::MixAccumulatorWords,
+                      sound::MixSilence);
+          sound::mixChannels(m.p, 0, c.frames);
+          const uint16_t* acc = sound::mixerState.mixAccumulator;
+          const uint32_t stride = stereo ? 2 : 1;
+          expectReads(c, bytes, {acc, acc + c.frames * stride}, stride, label);
+          EXPECT_EQ(ch.samplePos, c.endPos) << label;
+          EXPECT_EQ(ch.sounding, c.sounding) << label;
+          EXPECT_EQ(other.samplePos, solo.samplePos) << label;
+          EXPECT_EQ(other.sampleFrac, solo.sampleFrac) << label;
+          EXPECT_EQ(other.sounding, solo.sounding) << label;
+        }
+      }
+    }
   }
 }
 
