@@ -107,56 +107,72 @@ uint32_t mixRun(const uint8_t* dram, uint32_t position, uint32_t step, uint32_t 
   return position;
 }
 
-// The 8-bit run in two passes with the same arithmetic as the general
-// mixRun: the interpolated samples one frame at a time, then the gains in
-// lanes that the compiler vectorises. (s * g) >> 17 becomes the high half
-// of u * (g << 15) minus g, with u = s + 2^17 (s is at least -128 * 512, so
-// u >= 0): both are floor(s * g / 2^17), and the second is one 32 x 32 ->
-// 64-bit unsigned multiply, as g is below 2^16.
+// The 8-bit run with the same arithmetic as the general mixRun, in lanes.
+// (s * g) >> 17 becomes the high half of u * (g << 15) minus g, with u = s +
+// 2^17 (s is at least -128 * 512, so u >= 0): both are floor(s * g / 2^17),
+// and the second is one 32 x 32 -> 64-bit unsigned multiply, as g is below
+// 2^16.
 template <>
 uint32_t mixRun<false>(const uint8_t* dram, uint32_t position, uint32_t step, uint32_t frames,
                        int64_t gainLeft, int64_t gainRight, int32_t* mix) {
   const auto left = static_cast<uint32_t>(gainLeft), right = static_cast<uint32_t>(gainRight);
   const uint32_t left15 = left << 15, right15 = right << 15;
-  alignas(16) uint32_t biased[BlockFrames];
-  while (frames > 0) {
-    const uint32_t n = std::min(frames, BlockFrames);
-    uint32_t done = 0;
+  uint32_t i = 0;
 #if defined(__SSE2__)
-    // Four frames at a time: each frame's two bytes come in one 16-bit load,
-    // and s0 * (512 - f) + s1 * f, which is s0 * 512 + (s1 - s0) * f, is one
-    // multiply-add of 16-bit pairs into 32-bit lanes.
-    const __m128i bias = _mm_set1_epi32(1 << 17);
-    for (; done + 4 <= n; done += 4) {
-      alignas(16) uint32_t at[4];
-      for (uint32_t& p : at) {
-        p = position;
-        position += step;
-      }
-      uint16_t word[4];
-      for (int k = 0; k < 4; ++k) std::memcpy(&word[k], dram + (at[k] >> 9), 2);
-      const __m128i words = _mm_setr_epi32(word[0], word[1], word[2], word[3]);
-      const __m128i first = _mm_srai_epi16(_mm_slli_epi16(words, 8), 8);
-      const __m128i second = _mm_slli_epi32(_mm_srai_epi16(words, 8), 16);
-      const __m128i f =
-          _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi32(511));
-      const __m128i weights =
-          _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(512), f), _mm_slli_epi32(f, 16));
-      const __m128i s = _mm_madd_epi16(_mm_or_si128(first, second), weights);
-      _mm_store_si128(reinterpret_cast<__m128i*>(biased + done), _mm_add_epi32(s, bias));
-    }
+  // Four frames at a time. Each frame's two bytes come in one 16-bit load,
+  // and s0 * (512 - f) + s1 * f, which is s0 * 512 + (s1 - s0) * f, is one
+  // multiply-add of 16-bit pairs into 32-bit lanes. The gains then multiply
+  // one frame's u for both sides at once, and the high halves of two frames'
+  // products land in the order of the mix: left, right, left, right.
+  const __m128i bias = _mm_set1_epi32(1 << 17);
+  const __m128i fractionMask = _mm_set1_epi32(511);
+  const __m128i whole = _mm_set1_epi32(512);
+  const __m128i gains15 =
+      _mm_set_epi32(0, static_cast<int32_t>(right15), 0, static_cast<int32_t>(left15));
+  const __m128i gains = _mm_set_epi32(static_cast<int32_t>(right), static_cast<int32_t>(left),
+                                      static_cast<int32_t>(right), static_cast<int32_t>(left));
+  __m128i positions = _mm_set_epi32(
+      static_cast<int32_t>(position + 3 * step), static_cast<int32_t>(position + 2 * step),
+      static_cast<int32_t>(position + step), static_cast<int32_t>(position));
+  const __m128i step4 = _mm_set1_epi32(static_cast<int32_t>(4 * step));
+  auto word = [dram](uint32_t at) {
+    uint16_t w;
+    std::memcpy(&w, dram + (at >> 9), 2);
+    return w;
+  };
+  for (; i + 4 <= frames; i += 4) {
+    __m128i words = _mm_cvtsi32_si128(word(position));
+    words = _mm_insert_epi16(words, word(position + step), 1);
+    words = _mm_insert_epi16(words, word(position + 2 * step), 2);
+    words = _mm_insert_epi16(words, word(position + 3 * step), 3);
+    position += 4 * step;
+    // Each frame's bytes as the 16-bit pair (s0, s1), sign extended: every
+    // byte doubled into a 16-bit lane, then shifted down with its sign.
+    const __m128i pairs = _mm_srai_epi16(_mm_unpacklo_epi8(words, words), 8);
+    const __m128i f = _mm_and_si128(positions, fractionMask);
+    positions = _mm_add_epi32(positions, step4);
+    const __m128i weights = _mm_or_si128(_mm_sub_epi32(whole, f), _mm_slli_epi32(f, 16));
+    const __m128i u = _mm_add_epi32(_mm_madd_epi16(pairs, weights), bias);
+    auto sides = [&](__m128i a, __m128i b) {
+      const __m128i high = _mm_castps_si128(
+          _mm_shuffle_ps(_mm_castsi128_ps(_mm_mul_epu32(a, gains15)),
+                         _mm_castsi128_ps(_mm_mul_epu32(b, gains15)), _MM_SHUFFLE(3, 1, 3, 1)));
+      return _mm_sub_epi32(high, gains);
+    };
+    __m128i* out = reinterpret_cast<__m128i*>(mix + 2 * i);
+    _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out),
+                                        sides(_mm_shuffle_epi32(u, _MM_SHUFFLE(0, 0, 0, 0)),
+                                              _mm_shuffle_epi32(u, _MM_SHUFFLE(1, 1, 1, 1)))));
+    _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1),
+                                            sides(_mm_shuffle_epi32(u, _MM_SHUFFLE(2, 2, 2, 2)),
+                                                  _mm_shuffle_epi32(u, _MM_SHUFFLE(3, 3, 3, 3)))));
+  }
 #endif
-    for (; done < n; ++done) {
-      biased[done] = static_cast<uint32_t>(fetch<false>(dram, position) + (1 << 17));
-      position += step;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-      const uint64_t u = biased[i];
-      mix[2 * i] += static_cast<int32_t>(static_cast<uint32_t>((u * left15) >> 32) - left);
-      mix[2 * i + 1] += static_cast<int32_t>(static_cast<uint32_t>((u * right15) >> 32) - right);
-    }
-    mix += 2 * n;
-    frames -= n;
+  for (; i < frames; ++i) {
+    const uint64_t u = static_cast<uint32_t>(fetch<false>(dram, position) + (1 << 17));
+    position += step;
+    mix[2 * i] += static_cast<int32_t>(static_cast<uint32_t>((u * left15) >> 32) - left);
+    mix[2 * i + 1] += static_cast<int32_t>(static_cast<uint32_t>((u * right15) >> 32) - right);
   }
   return position;
 }
@@ -637,7 +653,16 @@ void Gf1::render(int16_t* out, uint32_t frames) {
     for (int i = 0; i < activeVoices_; ++i)
       renderVoice(voices_[static_cast<size_t>(i)], mix_.data(), n);
     if (reset_ & ResetDac) {
-      for (uint32_t i = 0; i < 2 * n; ++i)
+      uint32_t i = 0;
+#if defined(__SSE2__)
+      // Packing with signed saturation is the clamp to 16 bits.
+      for (; i + 8 <= 2 * n; i += 8) {
+        const auto* from = reinterpret_cast<const __m128i*>(mix_.data() + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packs_epi32(_mm_loadu_si128(from), _mm_loadu_si128(from + 1)));
+      }
+#endif
+      for (; i < 2 * n; ++i)
         out[i] = static_cast<int16_t>(std::clamp<int32_t>(mix_[i], -32768, 32767));
     } else {
       std::fill(out, out + 2 * n, int16_t{0});
