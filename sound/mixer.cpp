@@ -147,14 +147,16 @@ struct Lane {
     }
   }
 
-  void keep() const {
+  // Leaves the position on the channel; an ended channel stops sounding.
+  void keep(bool sounds) const {
     ch.samplePos = regs.pos;
     ch.sampleFrac = regs.frac;
+    if (!sounds) ch.sounding = 0;
   }
 };
 
-// Mixes two channels of the same words through n frames, together while
-// both sound; records on each channel whether it still sounds.
+// Mixes two channels of the same words through their frames, together
+// while both sound.
 void mixPair(Lane& a, Lane& b) {
   bool aSounds = true;
   bool bSounds = true;
@@ -170,20 +172,11 @@ void mixPair(Lane& a, Lane& b) {
   }
   if (aSounds && a.remaining != 0) aSounds = a.finish();
   if (bSounds && b.remaining != 0) bSounds = b.finish();
-  a.keep();
-  b.keep();
-  if (!aSounds) a.ch.sounding = 0;
-  if (!bSounds) b.ch.sounding = 0;
+  a.keep(aSounds);
+  b.keep(bSounds);
 }
 
 }  // namespace
-
-bool mixChannel(player::Player& p, uint8_t c, uint32_t frame, uint32_t n) {
-  Lane lane(p, c, frame, n);
-  const bool sounding = lane.finish();
-  lane.keep();
-  return sounding;
-}
 
 void mixChannels(player::Player& p, uint32_t frame, uint32_t n) {
   const uint8_t count = player::activeChannels(p);
@@ -211,8 +204,9 @@ void mixChannels(player::Player& p, uint32_t frame, uint32_t n) {
         mixPair(a, b);
         waiting.reset();
       }
-      if (waiting && !mixChannel(p, *waiting, frame + done, frames)) {
-        p.channels[*waiting].sounding = 0;
+      if (waiting) {
+        Lane alone(p, *waiting, frame + done, frames);
+        alone.keep(alone.finish());
       }
     }
   }

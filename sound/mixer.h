@@ -51,10 +51,8 @@ void renderSpan(player::Player& p, uint8_t* out, uint32_t count);
 // renderSpan does between two ticks: the channels move on as if heard.
 void mixAndDiscard(player::Player& p, uint32_t frames);
 
-// Internal steps, exposed for the tests: mix n frames of every channel from
-// accumulator frame `frame` on; mix n <= 1024 frames of channel c, false
-// when the channel has ended.
+// An internal step, exposed for the tests: mixes n frames of every channel
+// from accumulator frame `frame` on.
 void mixChannels(player::Player& p, uint32_t frame, uint32_t n);
-bool mixChannel(player::Player& p, uint8_t c, uint32_t frame, uint32_t n);
 
 }  // namespace sound
